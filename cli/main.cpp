@@ -507,7 +507,7 @@ int main(int argc, char* argv[])
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
-    AnalyzerState state(clock, frontEnd, defaultProgramFolder());
+    AnalyzerState state(clock, frontEnd, defaultProgramPaths());
 
     std::unique_ptr<UsbTransport> usb;
     if (parser.isSet(QStringLiteral("simulate"))) {

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
+  dpkg-dev groff-base
 )
 
 missing=()

@@ -75,9 +75,9 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 
 } // namespace
 
-MainWindow::MainWindow(Clock& clock, UsbTransport& usb, const QString& programFolder, QWidget* parent)
+MainWindow::MainWindow(Clock& clock, UsbTransport& usb, const ProgramPaths& paths, QWidget* parent)
     : QMainWindow(parent)
-    , m_state(std::make_unique<AnalyzerState>(clock, *this, programFolder))
+    , m_state(std::make_unique<AnalyzerState>(clock, *this, paths))
     , m_usb(usb)
 {
     setObjectName(QStringLiteral("TMainForm"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrontEnd.h"
+#include "ProgramPaths.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -42,9 +43,9 @@ struct StartOptions {
 class MainWindow final : public QMainWindow, public FrontEnd {
     Q_OBJECT
 public:
-    // The clock and the instrument transport outlive the window. programFolder holds the
-    // configuration files and the settings file.
-    MainWindow(Clock& clock, UsbTransport& usb, const QString& programFolder, QWidget* parent = nullptr);
+    // The clock and the instrument transport outlive the window. paths: where the configuration
+    // files, the settings file and the user's files are (a plain folder for all of them).
+    MainWindow(Clock& clock, UsbTransport& usb, const ProgramPaths& paths, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Shows the window, runs the start-up (download window included) and shows the first page.

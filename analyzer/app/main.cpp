@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     else
         usb = std::make_unique<LibusbPath>();
 
-    app::MainWindow window(clock, *usb, defaultProgramFolder());
+    app::MainWindow window(clock, *usb, defaultProgramPaths());
     window.setUnattended(!options.screenshotFile.isEmpty());
     app::StartOptions start;
     start.mode = options.mode;

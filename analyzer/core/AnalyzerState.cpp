@@ -4,13 +4,14 @@
 #include "capture/Compare.h"
 #include "view/PageLists.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace seiran {
 
-AnalyzerState::AnalyzerState(Clock& clock, FrontEnd& frontEnd, QString programFolder)
-    : ProgramFolder(std::move(programFolder))
+AnalyzerState::AnalyzerState(Clock& clock, FrontEnd& frontEnd, const ProgramPaths& paths)
+    : ProgramFolder(paths.programFolder)
+    , SettingsFolder(paths.perUser ? paths.settingsFolder : QString())
+    , UserDataFolder(paths.perUser ? paths.dataFolder : QString())
     , m_clock(clock)
     , m_frontEnd(frontEnd)
 {
@@ -41,10 +42,7 @@ QString AnalyzerState::timeStamp() const
 
 QString defaultProgramFolder()
 {
-    const QByteArray home = qgetenv("SEIRAN_HOME");
-    if (!home.isEmpty())
-        return QString::fromLocal8Bit(home);
-    return QCoreApplication::applicationDirPath();
+    return resolveProgramPaths(currentProgramPathInputs()).programFolder;
 }
 
 } // namespace seiran

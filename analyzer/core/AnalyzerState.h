@@ -4,6 +4,7 @@
 #include "DeviceCommands.h"
 #include "DeviceState.h"
 #include "MessageLog.h"
+#include "ProgramPaths.h"
 #include "capture/CaptureState.h"
 #include "capture/TransferWorkspace.h"
 #include "core/ControlState.h"
@@ -33,9 +34,9 @@ struct CompareLists;
 // program only call those functions and show what it holds.
 class AnalyzerState {
 public:
-    // The clock and the front end outlive the state. ProgramFolder: the folder of the
-    // configuration files and the settings file.
-    AnalyzerState(Clock& clock, FrontEnd& frontEnd, QString programFolder);
+    // The clock and the front end outlive the state. paths: where the built-in files, the settings
+    // file and the user's files are (a plain folder for all of them).
+    AnalyzerState(Clock& clock, FrontEnd& frontEnd, const ProgramPaths& paths);
     ~AnalyzerState();
     AnalyzerState(const AnalyzerState&) = delete;
     AnalyzerState& operator=(const AnalyzerState&) = delete;
@@ -69,6 +70,12 @@ public:
     std::unique_ptr<CompareLists> compareLists; // made by the first waveform compare
     RepeatSaveSettings repeatSave;
     QString ProgramFolder;
+    // Where the settings file and the files the user saves go when that is not the program folder
+    // (an installed program): empty means the program folder.
+    QString SettingsFolder;
+    QString UserDataFolder;
+    QString settingsFolder() const { return SettingsFolder.isEmpty() ? ProgramFolder : SettingsFolder; }
+    QString userDataFolder() const { return UserDataFolder.isEmpty() ? ProgramFolder : UserDataFolder; }
     std::mt19937 random;
 
 private:
@@ -76,7 +83,8 @@ private:
     FrontEnd& m_frontEnd;
 };
 
-// The program folder: SEIRAN_HOME when set, else the folder of the program file.
+// The program folder: SEIRAN_HOME when set, else the folder of the program file, or share/seiran
+// beside it once installed (defaultProgramPaths() tells the whole search).
 QString defaultProgramFolder();
 
 } // namespace seiran

@@ -20,7 +20,7 @@ const QString kVersionOld = QStringLiteral("(Ver 3.4)");
 
 QString settingsPath(const AnalyzerState& state)
 {
-    return QDir(state.ProgramFolder).filePath(kSettingsFileName);
+    return QDir(state.settingsFolder()).filePath(kSettingsFileName);
 }
 
 // Lines of a CP932 text ended by CR LF (or a lone CR or LF); empty when the bytes are no CP932

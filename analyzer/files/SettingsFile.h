@@ -38,8 +38,8 @@ inline constexpr int kMaxClockPeriod = 1000000; // nS (1 mS)
 inline constexpr int kMinChannelOrigin = 0;
 inline constexpr int kMaxChannelOrigin = 999;
 
-// Reads "Seiran.ini" from the program folder, converting or creating it where needed, and
-// recomputes the clock periods.
+// Reads "Seiran.ini" from the settings folder (the program folder unless installed), converting
+// or creating it where needed, and recomputes the clock periods.
 void LoadSettings(AnalyzerState& state);
 
 // The reading part of LoadSettings on the file's bytes; fileName only names the file in messages.
