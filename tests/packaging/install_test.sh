@@ -55,12 +55,15 @@ SEIRAN_HOME="$work/seiran-home" HOME="$work/home" "$root/usr/bin/seiran-cli" --s
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     name=$(basename "$page" .1.gz)
     rendered=$work/$name.txt
-    warnings=$(gzip -dc "$page" | groff -k -man -Tutf8 -ww 2>&1 > "$rendered") || fail "groff $name"
+    warnings=$(gzip -dc "$page" | groff -k -man -Tutf8 -P-cbou -ww 2>&1 > "$rendered") || fail "groff $name"
     [ -z "$warnings" ] || fail "$name.1: $warnings"
     grep -q "^OPTIONS" "$rendered" || fail "$name.1 has no OPTIONS"
     program=$root/usr/bin/$name
     [ -x "$program" ] || continue
-    for option in $(run "$program" --help | grep -o -- '--[a-z][-a-z]*' | sort -u); do
+    QT_QPA_PLATFORM=offscreen run "$program" --help > "$work/$name.help" 2>&1 || fail "$name --help: $(cat "$work/$name.help")"
+    options=$(grep -o -- '--[a-z][-a-z]*' "$work/$name.help" | sort -u)
+    [ -n "$options" ] || fail "$name --help lists no options"
+    for option in $options; do
         grep -q -- "$option" "$rendered" || fail "$name.1 does not describe $option"
     done
 done
