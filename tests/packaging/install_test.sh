@@ -41,6 +41,13 @@ grep -q "ロジアナ１ 測定が終わりました。" "$work/capture.txt" || 
 run "$root/usr/bin/seiran-cli" --simulate 11 open "$work/capture.ana" > "$work/open.txt" || fail "open: $(cat "$work/open.txt")"
 grep -q "データファイルを開きました。" "$work/open.txt" || fail "open: $(cat "$work/open.txt")"
 
+# The window program too: one capture on the simulated instrument, drawn into a picture.
+if [ -x "$root/usr/bin/seiran" ]; then
+    QT_QPA_PLATFORM=offscreen run "$root/usr/bin/seiran" --simulate 11 --screenshot "$work/window.png" \
+        > "$work/window.txt" 2>&1 || fail "seiran: $(cat "$work/window.txt")"
+    [ -s "$work/window.png" ] || fail "seiran drew no picture"
+fi
+
 # XDG_CONFIG_HOME moves the settings; SEIRAN_HOME puts everything in one folder.
 mkdir -p "$work/xdg" "$work/seiran-home"
 env -u SEIRAN_HOME HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" \
