@@ -4,7 +4,8 @@
 // baud at 100 nS); I2C: 100 samples a bit on channels 5 and 6. items_per_second is samples decoded
 // a second. Transitions* time the edge collection alone, the part of a decode that reads the
 // samples; the rest of a decode is per character or transfer. Listing100k builds 100000 listing
-// lines of 8 characters.
+// lines of 8 characters. UartGivenNoTimePlanes leaves out the time stamps, whose formatting is most
+// of a UART decode's cost once the edges are found.
 
 #include "MessageLog.h"
 #include "protocol/AnalyzeProtocol.h"
@@ -146,12 +147,12 @@ DecodeSettings settings(std::vector<ProtocolItem> items, bool withPart)
     return s;
 }
 
-DecodeSettings uartSettings(const char* baud)
+DecodeSettings uartSettings(const char* baud, const char* time = "絶対")
 {
     return settings({{"通信方式", "非同期シリアル", {}}, {"ロジアナNo", "1", {}}, {"送信CH", QString::number(kUart), {}},
                      {"受信CH", "", {}}, {"ボーレート", QString::fromUtf8(baud), "87"}, {"データビット長", "8", {}},
                      {"ストップビット長", "1", {}}, {"パリティ", "なし", {}}, {"解析開始点", "データの最初", {}},
-                     {"解析終了点", "データの最後", {}}, {"時間表示", "絶対", {}}},
+                     {"解析終了点", "データの最後", {}}, {"時間表示", QString::fromUtf8(time), {}}},
                     true);
 }
 
@@ -179,6 +180,7 @@ void runDecode(benchmark::State& state, bool compressed, const DecodeSettings& s
 
 void UartAutoPlanes(benchmark::State& state) { runDecode(state, false, uartSettings("AUTO"), 8); }
 void UartGivenPlanes(benchmark::State& state) { runDecode(state, false, uartSettings("ビット幅指定"), 8); }
+void UartGivenNoTimePlanes(benchmark::State& state) { runDecode(state, false, uartSettings("ビット幅指定", "なし"), 8); }
 void UartAutoRecords(benchmark::State& state) { runDecode(state, true, uartSettings("AUTO"), 8); }
 void I2cPlanes(benchmark::State& state) { runDecode(state, false, i2cSettings(), 8); }
 void I2cRecords(benchmark::State& state) { runDecode(state, true, i2cSettings(), 8); }
@@ -219,6 +221,7 @@ void Listing100k(benchmark::State& state)
 
 BENCHMARK(UartAutoPlanes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UartGivenPlanes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UartGivenNoTimePlanes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UartAutoRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(I2cPlanes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(I2cRecords)->Unit(benchmark::kMicrosecond);

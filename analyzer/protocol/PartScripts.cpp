@@ -36,13 +36,20 @@ QString hexDigits(std::uint64_t v, int minimum)
     return QString::number(v, 16).toUpper().rightJustified(minimum, u'0');
 }
 
-QString characterText(std::uint8_t c, const QString& radix)
+// Appends a character as the radix writes it, without a temporary text for the common cases.
+void appendCharacter(QString& text, std::uint8_t c, const QString& radix)
 {
-    if (radix == u"DEC")
-        return QString::number(c);
-    if (radix == u"HEX")
-        return hexDigits(c, 2);
-    return AsciiText(c);
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    if (radix == u"HEX") {
+        text += QChar(kHex[c >> 4]);
+        text += QChar(kHex[c & 15]);
+    } else if (radix == u"DEC") {
+        text += QString::number(c);
+    } else if (c >= 32 && c < 127) {
+        text += QChar(c);
+    } else {
+        text += AsciiText(c);
+    }
 }
 
 } // namespace
@@ -263,13 +270,16 @@ void PartPrinter::printBytePart(Direction d, const QString& time, int n, std::sp
     PartSet& p = part(n);
     const PartDisplay& display = d == Direction::Tx ? p.tx : p.rx;
     std::uint64_t value = 0;
-    QString text = time + display.header;
+    QString text;
+    text.reserve(time.size() + display.header.size() + qsizetype(characters.size()) * 4);
+    text += time;
+    text += display.header;
     const bool spaced = display.separator == u"SP";
     for (std::size_t i = 0; i < characters.size(); ++i) {
         value = (value | characters[i]) << 8;
         if (spaced && i > 0)
             text += u' ';
-        text += characterText(characters[i], display.radix);
+        appendCharacter(text, characters[i], display.radix);
     }
     p.value(d) = value;
     m_sink.addLine(std::move(text), display.colour);
