@@ -4,8 +4,8 @@
 // baud at 100 nS); I2C: 100 samples a bit on channels 5 and 6. items_per_second is samples decoded
 // a second. Transitions* time the edge collection alone, the part of a decode that reads the
 // samples; the rest of a decode is per character or transfer. Listing100k builds 100000 listing
-// lines of 8 characters. UartGivenNoTimePlanes leaves out the time stamps, whose formatting is most
-// of a UART decode's cost once the edges are found.
+// lines of 8 characters. UartGivenNoTimePlanes leaves out the time stamps: only the stamps printed
+// (one a part) are written as text, so they cost little.
 
 #include "MessageLog.h"
 #include "protocol/AnalyzeProtocol.h"

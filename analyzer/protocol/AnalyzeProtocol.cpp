@@ -30,12 +30,12 @@ AnalysisTimeText::AnalysisTimeText(QString intervalText, QString mode, std::int6
 {
 }
 
-QString AnalysisTimeText::operator()(std::int64_t position)
+double AnalysisTimeText::advance(std::int64_t position)
 {
     double time = 0;
     switch (m_mode) {
     case Mode::None:
-        return {};
+        break;
     case Mode::Absolute:
         time = double(position - m_reference) * m_step;
         break;
@@ -46,6 +46,13 @@ QString AnalysisTimeText::operator()(std::int64_t position)
         m_hasPrevious = true;
         break;
     }
+    return time;
+}
+
+QString AnalysisTimeText::text(double time) const
+{
+    if (m_mode == Mode::None)
+        return {};
     QString text = FormatTimeText(m_interval, time) + u' ';
     if (const qsizetype mu = text.indexOf(u'μ'); mu >= 0)
         text[mu] = u'u';

@@ -39,7 +39,7 @@ struct DecodeWorkspace {
     TransitionList data;
     std::vector<std::int32_t> edges;
     std::vector<std::uint8_t> txBytes, rxBytes;
-    std::vector<QString> txTimes, rxTimes;
+    std::vector<double> txTimes, rxTimes; // time of each character, written only when printed
     std::vector<std::int32_t> starts, stops;
     std::vector<std::uint8_t> edgeData; // the SDA level at each SCL rising edge
 };
@@ -61,7 +61,12 @@ bool AnalyzeProtocol(const DecodeEnvironment& env, const DecodeSettings& setting
 class AnalysisTimeText {
 public:
     AnalysisTimeText(QString intervalText, QString mode, std::int64_t reference);
-    QString operator()(std::int64_t position);
+    QString operator()(std::int64_t position) { return text(advance(position)); }
+
+    // The two halves, for stamps that are written later or not at all: the time of a position
+    // (moving the previous position on, as a stamp does), and its text.
+    double advance(std::int64_t position);
+    QString text(double time) const;
 
 private:
     enum class Mode { Absolute, Relative, None };

@@ -54,7 +54,7 @@ struct AsyncSetup {
 
 struct CharacterOut {
     std::vector<std::uint8_t>& bytes;
-    std::vector<QString>& times;
+    std::vector<double>& times;
 };
 
 class CharacterDecoder {
@@ -68,6 +68,15 @@ public:
     // Decodes one channel over the range; false when a parity or framing error was printed.
     bool decode(const ChannelSetting& channel, CharacterOut out);
 
+    // The transitions of `bit` over the whole capture, already collected by the bit width
+    // detection: a range that is the whole capture reuses them.
+    void setWholeCapture(const TransitionList* list, std::uint64_t bit, std::int32_t total)
+    {
+        m_whole = list;
+        m_wholeBit = bit;
+        m_wholeTotal = total;
+    }
+
 private:
     Analysis& m_a;
     const CommonSettings& m_common;
@@ -75,6 +84,9 @@ private:
     const AsyncSetup& m_setup;
     AnalysisTimeText& m_stamp;
     PartPrinter& m_printer;
+    const TransitionList* m_whole = nullptr;
+    std::uint64_t m_wholeBit = 0;
+    std::int32_t m_wholeTotal = 0;
 };
 
 bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
@@ -82,8 +94,10 @@ bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
     out.bytes.clear();
     out.times.clear();
     const std::uint64_t bit = channel.bit();
-    TransitionList& list = m_a.work.data;
-    CollectTransitions(*m_common.page, bit, m_range.first, m_range.last, list);
+    const bool whole = m_whole && m_wholeBit == bit && m_range.first == 0 && m_range.last == m_wholeTotal - 1;
+    if (!whole)
+        CollectTransitions(*m_common.page, bit, m_range.first, m_range.last, m_a.work.data);
+    const TransitionList& list = whole ? *m_whole : m_a.work.data;
     LevelWalk walk(list);
     const std::int64_t end = m_range.last;
     const std::int64_t n = m_setup.width;
@@ -123,7 +137,7 @@ bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
             }
         }
         first = false;
-        const QString time = m_stamp(f - h);
+        const double time = m_stamp.advance(f - h);
         std::uint8_t byte = 0;
         int ones = 0;
         std::int64_t position = f;
@@ -167,14 +181,19 @@ bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
 }
 
 // The bit width from the shortest pulse of the whole capture; 0 after logging why there is none.
-std::int64_t detectWidth(Analysis& a, const CommonSettings& common, const QString& intervalText)
+// The transitions of the channel measured stay in the workspace's clock list.
+std::int64_t detectWidth(Analysis& a, const CommonSettings& common, const QString& intervalText,
+                         std::uint64_t* measured)
 {
     const PageState& page = *common.page;
     const std::int32_t total = page.compressed ? page.sampleCount : std::clamp(page.dataCount, 0, kMaxSamples);
-    TransitionList& list = a.work.data;
-    CollectTransitions(page, common.tx.bit(), 0, total - 1, list);
-    if (list.changes.empty())
-        CollectTransitions(page, common.rx.bit(), 0, total - 1, list);
+    TransitionList& list = a.work.clock;
+    *measured = common.tx.bit();
+    CollectTransitions(page, *measured, 0, total - 1, list);
+    if (list.changes.empty()) {
+        *measured = common.rx.bit();
+        CollectTransitions(page, *measured, 0, total - 1, list);
+    }
     if (list.changes.empty()) {
         a.log(QStringLiteral("エッジが1つ以下のため、ボーレートの自動検出ができません。"));
         return 0;
@@ -225,13 +244,13 @@ bool readStopFactor(const Analysis& a, const QString& setting, AsyncSetup& setup
     return true;
 }
 
-void printGroups(PartPrinter& parts, Direction d, const std::vector<std::uint8_t>& bytes,
-                 const std::vector<QString>& times)
+void printGroups(PartPrinter& parts, const AnalysisTimeText& stamp, Direction d,
+                 const std::vector<std::uint8_t>& bytes, const std::vector<double>& times)
 {
     int j = 1;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t count = std::min<std::size_t>(std::size_t(parts.part(j).length), bytes.size() - i);
-        parts.printBytePart(d, times[i], j, std::span<const std::uint8_t>(bytes.data() + i, count));
+        parts.printBytePart(d, stamp.text(times[i]), j, std::span<const std::uint8_t>(bytes.data() + i, count));
         i += count;
         j = j % parts.partCount() + 1;
     }
@@ -267,8 +286,9 @@ bool RunAsynchronous(Analysis& a)
     const ProtocolItem* baudItem = a.require(QStringLiteral("ボーレート"));
     if (!baudItem)
         return false;
+    std::uint64_t measured = 0;
     if (baudItem->setting == u"AUTO") {
-        setup.width = detectWidth(a, common, intervalText);
+        setup.width = detectWidth(a, common, intervalText, &measured);
         if (setup.width == 0)
             return false;
     } else {
@@ -297,6 +317,8 @@ bool RunAsynchronous(Analysis& a)
         return false;
     AnalysisTimeText stamp = MakeTimeText(a, common, range);
     CharacterDecoder decoder(a, common, range, setup, stamp, parts);
+    if (measured != 0)
+        decoder.setWholeCapture(&a.work.clock, measured, range.total);
     DecodeWorkspace& w = a.work;
     w.txBytes.clear();
     w.rxBytes.clear();
@@ -310,8 +332,8 @@ bool RunAsynchronous(Analysis& a)
     if ((w.txBytes.size() > 500 || w.rxBytes.size() > 500) && a.env.askOkCancel
         && !a.env.askOkCancel(kDisplayQuestion))
         return true;
-    printGroups(parts, Direction::Tx, w.txBytes, w.txTimes);
-    printGroups(parts, Direction::Rx, w.rxBytes, w.rxTimes);
+    printGroups(parts, stamp, Direction::Tx, w.txBytes, w.txTimes);
+    printGroups(parts, stamp, Direction::Rx, w.rxBytes, w.rxTimes);
     return true;
 }
 
