@@ -552,6 +552,11 @@ int main(int argc, char* argv[])
         return runInfo(state, mode);
     // decode FILE, and --decode after a capture or an open: the listing follows the page's summary.
     const QString definition = parser.value(decodeFile ? QStringLiteral("protocol") : QStringLiteral("decode"));
+    if (!definition.isEmpty() && !cli::BuiltInDefinition(definition, 0, 0)) {
+        std::fprintf(stderr, "seiran-cli: unknown protocol definition '%s' (232C.ptc, I2C.ptc, SPI.ptc)\n",
+                     definition.toUtf8().constData());
+        return kUsage;
+    }
     const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
     const auto decoded = [&](int status) {
         return status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, definition, colour) : status;
