@@ -3,6 +3,7 @@
 
 #include "CliFrontEnd.h"
 #include "CliOptions.h"
+#include "DecodeCommand.h"
 #include "FileFit.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -485,13 +487,21 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("cursors"), QStringLiteral("capture, open: place cursors A and B, in samples from the trigger (-20,80)."), QStringLiteral("A,B")});
     parser.addOption({QStringLiteral("measure"), QStringLiteral("capture, open: print the A-B readout of this channel: period, frequency, duty cycle, edges."), QStringLiteral("CH")});
     parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open: write the page to this data file afterwards (.ana, or .csv)."), QStringLiteral("FILE")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, or open FILE"));
+    parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
+    parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
+    parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, or decode FILE --protocol NAME.ptc"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.isEmpty() ? QStringLiteral("info") : args.first();
     const QString mode = parser.value(QStringLiteral("mode"));
-    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open")) {
+    const bool decodeFile = command == QLatin1String("decode");
+    if (decodeFile && (args.size() != 2 || !parser.isSet(QStringLiteral("protocol")))) {
+        std::fprintf(stderr, "seiran-cli: decode takes one data file and --protocol NAME.ptc\n");
+        return kUsage;
+    }
+    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile) {
         std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE)\n", command.toUtf8().constData());
         return kUsage;
     }
@@ -540,7 +550,18 @@ int main(int argc, char* argv[])
 
     if (command == QLatin1String("info"))
         return runInfo(state, mode);
+    // decode FILE, and --decode after a capture or an open: the listing follows the page's summary.
+    const QString definition = parser.value(decodeFile ? QStringLiteral("protocol") : QStringLiteral("decode"));
+    if (!definition.isEmpty() && !cli::BuiltInDefinition(definition, 0, 0)) {
+        std::fprintf(stderr, "seiran-cli: unknown protocol definition '%s' (232C.ptc, I2C.ptc, SPI.ptc)\n",
+                     definition.toUtf8().constData());
+        return kUsage;
+    }
+    const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
+    const auto decoded = [&](int status) {
+        return status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, definition, colour) : status;
+    };
     if (command == QLatin1String("capture"))
-        return runCapture(state, clock, mode, options);
-    return runOpen(state, mode, args[1], options);
+        return decoded(runCapture(state, clock, mode, options));
+    return decoded(runOpen(state, mode, args[1], options));
 }
