@@ -4,6 +4,7 @@
 #include "CliFrontEnd.h"
 #include "CliOptions.h"
 #include "FileFit.h"
+#include "GenerateCommand.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
@@ -485,14 +486,16 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("cursors"), QStringLiteral("capture, open: place cursors A and B, in samples from the trigger (-20,80)."), QStringLiteral("A,B")});
     parser.addOption({QStringLiteral("measure"), QStringLiteral("capture, open: print the A-B readout of this channel: period, frequency, duty cycle, edges."), QStringLiteral("CH")});
     parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open: write the page to this data file afterwards (.ana, or .csv)."), QStringLiteral("FILE")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, or open FILE"));
+    cli::addGenerateOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, or generate"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.isEmpty() ? QStringLiteral("info") : args.first();
     const QString mode = parser.value(QStringLiteral("mode"));
-    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open")) {
-        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE)\n", command.toUtf8().constData());
+    const bool generate = command == QLatin1String("generate");
+    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !generate) {
+        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, generate)\n", command.toUtf8().constData());
         return kUsage;
     }
     if (command == QLatin1String("open") && args.size() != 2) {
@@ -503,7 +506,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "seiran-cli: --mode auto needs a file to fit: use it with open\n");
         return kUsage;
     }
-    const CaptureOptions options = captureOptions(parser);
+    const CaptureOptions options = generate ? CaptureOptions{} : captureOptions(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -542,5 +545,7 @@ int main(int argc, char* argv[])
         return runInfo(state, mode);
     if (command == QLatin1String("capture"))
         return runCapture(state, clock, mode, options);
+    if (generate)
+        return cli::runGenerate(state, clock, mode, parser, {startUpInMode, printCaptureSummary});
     return runOpen(state, mode, args[1], options);
 }
