@@ -212,9 +212,11 @@ bool captureMatchesPattern(const AnalyzerState& state, int analyzerPage, int gen
             return false;
         return channel < g.channelCount && g.sampleBits.level(channel, first + int(cell % cells));
     };
-    const int phases = continuous ? cells * ratio : cells * ratio + samples;
+    // A single pass must overlap the capture by one sample at least: a capture of the idle
+    // outputs alone shows nothing of the pattern.
+    const int phases = continuous ? cells * ratio : cells * ratio + samples - 1;
     for (int ph = 0; ph < phases; ++ph) {
-        const std::int64_t offset = continuous ? ph : ph - samples;
+        const std::int64_t offset = continuous ? ph : ph - (samples - 1);
         bool all = true;
         for (int j = 0; j < samples && all; ++j)
             for (int c = 0; c < a.channelCount && all; ++c)
@@ -254,7 +256,8 @@ bool captureLoopBack(AnalyzerState& state, ManualClock& clock, const GenerateOpt
                     ratio, ratio == 1 ? "" : "s", phase);
         return true;
     }
-    std::printf("loop-back: page %d does not show the pattern of page %d\n", q, o.page);
+    std::printf("loop-back: page %d does not show the pattern of page %d%s\n", q, o.page,
+                g.runModeText == kContinuous ? "" : " (a single pass may end before the capture starts: try --times 連続)");
     return false;
 }
 

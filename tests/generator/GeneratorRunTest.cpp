@@ -149,6 +149,24 @@ TEST(GeneratorRun, PageSwitchDuringARun)
     EXPECT_EQ(rig.clock.timer(kTimCheckEnd).interval(), 0);
 }
 
+// An instrument that leaves the bus while it generates: the page is given up with its message
+// and the poll stops, instead of the page staying busy with nothing left to end it.
+TEST(GeneratorRun, VanishedInstrumentEndsTheRun)
+{
+    GeneratorRig rig({11});
+    rig.state.controls.currentPage = kGen;
+    rig.fillPattern(kGen, 1024, clockPattern);
+    chooseTimes(rig, "連続");
+    StartGeneration(rig.state, kGen);
+    rig.clock.advance(1000);
+    rig.instrument->setVanished(true);
+    ASSERT_TRUE(rig.runUntilIdle(kGen, 5000));
+    EXPECT_TRUE(rig.state.log.lines().contains(QStringLiteral("信号発生１ 信号発生を中断しました。")));
+    EXPECT_TRUE(runControlsIdle(rig.state.controls));
+    EXPECT_EQ(rig.clock.timer(kTimCheckEnd).interval(), 0);
+    EXPECT_TRUE(rig.state.controls.hardwareMenuEnabled);
+}
+
 // A range error refuses the run with its message and sends nothing.
 TEST(GeneratorRun, RangeErrorSendsNothing)
 {
