@@ -212,16 +212,20 @@ bool captureMatchesPattern(const AnalyzerState& state, int analyzerPage, int gen
             return false;
         return channel < g.channelCount && g.sampleBits.level(channel, first + int(cell % cells));
     };
-    // A single pass must overlap the capture by one sample at least: a capture of the idle
-    // outputs alone shows nothing of the pattern.
+    // A single pass must overlap the capture by one sample at least.
     const int phases = continuous ? cells * ratio : cells * ratio + samples - 1;
     for (int ph = 0; ph < phases; ++ph) {
         const std::int64_t offset = continuous ? ph : ph - (samples - 1);
         bool all = true;
-        for (int j = 0; j < samples && all; ++j)
-            for (int c = 0; c < a.channelCount && all; ++c)
-                all = a.sampleBits.level(c, j) == expected(c, offset + j);
-        if (all) {
+        bool shown = false; // a capture of L alone shows nothing of a pattern
+        for (int j = 0; j < samples && all; ++j) {
+            for (int c = 0; c < a.channelCount && all; ++c) {
+                const bool level = expected(c, offset + j);
+                all = a.sampleBits.level(c, j) == level;
+                shown = shown || level;
+            }
+        }
+        if (all && shown) {
             *phase = int(offset);
             return true;
         }
