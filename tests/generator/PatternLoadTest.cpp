@@ -4,11 +4,14 @@
 #include "GeneratorRig.h"
 
 #include "CommandCodes.h"
+#include "core/Timers.h"
 #include "generator/GeneratorRun.h"
 #include "generator/PatternLoad.h"
 #include "view/Pages.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace seiran;
 using namespace seiran::gentest;
@@ -141,6 +144,13 @@ TEST(PatternLoad, RemoteSendsEntryBlocks)
         expectSimHoldsPattern(rig, c.cells);
         sim::SimGeneratorModule& g = rig.generator(kGen);
         EXPECT_EQ(g.lastPlayedCell() - g.firstPlayedCell() + 1, c.cells);
+        // The poll runs once a second on the remote link and reads the gathered status words.
+        EXPECT_EQ(rig.clock.timer(kTimCheckEnd).interval(), 1000);
+        ASSERT_TRUE(rig.runUntilIdle(kGen, 5000));
+        EXPECT_EQ(rig.state.log.lastLine(), QStringLiteral("信号発生１ 信号発生が終わりました。"));
+        const auto& requests = rig.relay->requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                                [](const auto& r) { return !r.send && r.code == cmd::kAllModuleStatus; }));
     }
 }
 
