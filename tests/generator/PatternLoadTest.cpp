@@ -117,21 +117,23 @@ TEST(PatternLoad, NewerUsbSendsOneEntryACellOrSixteen)
     }
 }
 
-// The remote link: 32 cells go as one 0xA9 of 256 bytes, 256 cells as two of 1024; the server
+// The remote link: 32 cells go as one 0xA9 of 256 bytes, 256 cells as two of 1024 (older and
+// newer instruments alike); the server
 // cuts them into single entries and the instrument ends with the pattern.
 TEST(PatternLoad, RemoteSendsEntryBlocks)
 {
     struct Case {
+        int type;
         int cells;
         int blocks;
         int bytes;
     };
-    for (const Case c : {Case{32, 1, 256}, Case{256, 2, 1024}}) {
+    for (const Case c : {Case{1, 32, 1, 256}, Case{1, 256, 2, 1024}, Case{11, 1024, 8, 1024}}) {
         SCOPED_TRACE(c.cells);
-        GeneratorRig rig({1});
-        ASSERT_EQ(rig.page(kGen).dataCount, 256);
+        GeneratorRig rig({c.type});
+        ASSERT_GE(rig.page(kGen).dataCount, c.cells);
         rig.page(kGen).GenDataCount = c.cells;
-        rig.fillPattern(kGen, 256, scrambled);
+        rig.fillPattern(kGen, c.cells, scrambled);
         rig.goRemote();
         SendGeneratorDataCount(rig.state, kGen);
         StartGeneration(rig.state, kGen);
