@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "DecodeCommand.h"
 #include "FileFit.h"
+#include "GenerateCommand.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
@@ -490,7 +491,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, or decode FILE --protocol NAME.ptc"));
+    cli::addGenerateOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, or generate"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -501,8 +503,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "seiran-cli: decode takes one data file and --protocol NAME.ptc\n");
         return kUsage;
     }
-    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile) {
-        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE)\n", command.toUtf8().constData());
+    const bool generate = command == QLatin1String("generate");
+    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate) {
+        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, generate)\n", command.toUtf8().constData());
         return kUsage;
     }
     if (command == QLatin1String("open") && args.size() != 2) {
@@ -513,7 +516,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "seiran-cli: --mode auto needs a file to fit: use it with open\n");
         return kUsage;
     }
-    const CaptureOptions options = captureOptions(parser);
+    const CaptureOptions options = generate ? CaptureOptions{} : captureOptions(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -563,5 +566,7 @@ int main(int argc, char* argv[])
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));
+    if (generate)
+        return cli::runGenerate(state, clock, mode, parser, {startUpInMode, printCaptureSummary});
     return decoded(runOpen(state, mode, args[1], options));
 }

@@ -253,6 +253,13 @@ void SimFpga::finish()
             m_instrument.installModule(entry.slot, makeSlotModule(*config, entry));
     m_running = m_header.baseName;
     m_phase = Phase::Running;
+    // The loop-back configurations wire the generator's outputs to the analyzer's inputs.
+    if (isLoopBackConfiguration(m_running)) {
+        auto* analyzer = dynamic_cast<SimAnalyzerModule*>(m_instrument.module(8));
+        auto* generator = dynamic_cast<SimGeneratorModule*>(m_instrument.module(9));
+        if (analyzer && generator)
+            analyzer->setSignalSource(&generator->outputs());
+    }
     m_instrument.setConfigurationStatus(true, true);
 }
 

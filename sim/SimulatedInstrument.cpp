@@ -56,4 +56,9 @@ SimAnalyzerModule* simulatedAnalyzer(const SimInstrument& instrument, int slot)
     return dynamic_cast<SimAnalyzerModule*>(instrument.module(slot));
 }
 
+SimGeneratorModule* simulatedGenerator(const SimInstrument& instrument, int slot)
+{
+    return dynamic_cast<SimGeneratorModule*>(instrument.module(slot));
+}
+
 } // namespace seiran::sim

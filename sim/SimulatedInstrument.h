@@ -2,6 +2,7 @@
 
 #include "SimAnalyzerModule.h"
 #include "SimFpga.h"
+#include "SimGeneratorModule.h"
 #include "SimInstrument.h"
 
 #include <memory>
@@ -35,5 +36,7 @@ SimFpga* simulatedFpga(const SimInstrument& instrument);
 // The analyzer module in `slot` of the running configuration (its ground truth, signal source
 // and test switches); nullptr when the slot holds none.
 SimAnalyzerModule* simulatedAnalyzer(const SimInstrument& instrument, int slot);
+// The generator module in `slot`; nullptr when the slot holds none.
+SimGeneratorModule* simulatedGenerator(const SimInstrument& instrument, int slot);
 
 } // namespace seiran::sim

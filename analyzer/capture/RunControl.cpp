@@ -10,6 +10,7 @@
 #include "capture/Transfer.h"
 #include "core/AnalyzerState.h"
 #include "core/Timers.h"
+#include "generator/GeneratorRun.h"
 #include "view/Pages.h"
 #include "view/TimeText.h"
 
@@ -330,7 +331,11 @@ void PollModules(AnalyzerState& state)
             continue;
         CheckCaptureEnd(state, page, poll.moduleStatus[std::size_t(state.pages[std::size_t(page)].PageModule)]);
     }
-    // Generator pages 4 to 7 get the generator's end check once generation is built.
+    for (int page = kFirstGeneratorPage; page < kFirstGeneratorPage + kGeneratorPageCount; ++page) {
+        if (!poll.runningSnapshot[std::size_t(page)] && !poll.stopSnapshot[std::size_t(page)])
+            continue;
+        CheckGenerationEnd(state, page, poll.moduleStatus[std::size_t(state.pages[std::size_t(page)].PageModule)]);
+    }
 }
 
 void CheckCaptureEnd(AnalyzerState& state, int page, std::uint32_t status)
@@ -375,6 +380,7 @@ void AbandonCaptures(AnalyzerState& state)
         setIdleControls(state, page);
         logWithCaption(state, page, kCaptureAbandoned);
     }
+    AbandonGenerations(state);
     PollState& poll = state.capture.poll;
     poll.statusReady = false;
     poll.failedReads = 0;

@@ -25,6 +25,14 @@ struct AnalyzerControls {
 struct ControlState {
     AnalyzerControls analyzer;
     bool generatorRunEnabled = true;
+    // The other run controls of the generator pages (btnGenStop, cmbGenInterval, cmbGenTimes,
+    // cmbGenDataCnt) and the look of the range fields: red text while the field holds an error.
+    bool generatorStopEnabled = false;
+    bool generatorIntervalEnabled = true;
+    bool generatorTimesEnabled = true;
+    bool generatorDataCountEnabled = true;
+    bool genStartFieldRed = false;
+    bool genEndFieldRed = false;
     bool hardwareMenuEnabled = true;
     bool interfaceMenuEnabled = true;
     std::array<bool, 10> pageTabVisible{true, true, true, true, true, true, true, true, true, false};

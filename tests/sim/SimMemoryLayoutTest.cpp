@@ -115,6 +115,8 @@ TEST(SimMemoryLayout, EveryAnalyzerOfEveryConfigurationDecodesToItsGroundTruth)
                     if (!m)
                         continue;
                     SCOPED_TRACE(testing::Message() << "slot " << slot);
+                    // Loop-back analyzers sample the generator; these captures want the test signals.
+                    m->setSignalSource(nullptr);
                     ++modules;
                     CaptureRequest r;
                     r.rising = 2;
@@ -508,6 +510,7 @@ TEST(SimMemoryLayout, StartUpSamplesAreDroppedByMode)
         SCOPED_TRACE(c.file);
         Rig rig(c.type, c.file);
         SimAnalyzerModule& m = rig.analyzer(8);
+        m.setSignalSource(nullptr); // the test signals, also in the loop-back test mode
         EXPECT_EQ(m.startupSamples(), c.dropped);
         CaptureRequest r;
         r.rising = 1;

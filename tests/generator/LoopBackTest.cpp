@@ -1,0 +1,135 @@
+// The loop-back modes end to end: a pattern on the first generator page, played continuously,
+// captured on the first analyzer page. The analyzer samples at the generator's cell interval
+// where its list has it (a ratio of 1), otherwise at the longest interval that divides it: every
+// cell then shows as `ratio` samples, and the captured levels must equal the pattern at every
+// sample, from some cell of the pattern on.
+
+#include "GeneratorRig.h"
+
+#include "SimAnalyzerModule.h"
+#include "SimulatedInstrument.h"
+#include "capture/CaptureSettings.h"
+#include "capture/RunControl.h"
+#include "core/Timers.h"
+#include "generator/GeneratorRun.h"
+#include "view/PageLists.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace seiran;
+using namespace seiran::gentest;
+
+namespace {
+
+constexpr int kGen = 4;
+constexpr int kAna = 0;
+
+bool scrambled(int channel, int cell)
+{
+    const std::uint32_t x = std::uint32_t(cell) * 2246822519u + std::uint32_t(channel) * 3266489917u;
+    return ((x >> 15) ^ (x >> 5)) & 1u;
+}
+
+// The analyzer interval index whose interval divides the generator's, the longest such.
+int analyzerIntervalFor(GeneratorRig& rig, double generatorNs)
+{
+    const int period = rig.state.pageClockPeriod(kAna);
+    const int entries = int(BuildIntervalList(kAna, period, rig.state.instrument.HardwareMode).size());
+    int best = 0;
+    for (int i = 0; i < entries; ++i) {
+        const double ns = IntervalNanoseconds(period, i);
+        const double ratio = generatorNs / ns;
+        if (ns <= generatorNs && std::abs(ratio - std::round(ratio)) < 1e-9)
+            best = i;
+    }
+    return best;
+}
+
+} // namespace
+
+class LoopBack : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
+{
+    GeneratorRig rig({GetParam(), "内部折返しテスト"});
+    PageState& gen = rig.page(kGen);
+    PageState& ana = rig.page(kAna);
+    ASSERT_GE(rig.state.instrument.AnalyzerPageCount, 1);
+    ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
+    const int cells = gen.GenDataCount;
+    rig.fillPattern(kGen, cells, scrambled);
+    gen.runModeText = QStringLiteral("連続");
+    SendGeneratorTimes(rig.state, kGen);
+    StartGeneration(rig.state, kGen);
+
+    const double generatorNs = IntervalNanoseconds(rig.state.pageClockPeriod(kGen), gen.intervalIndex);
+    ASSERT_EQ(std::int64_t(generatorNs), rig.generator(kGen).cellIntervalNs()) << "host and instrument clocks agree";
+    const int index = analyzerIntervalFor(rig, generatorNs);
+    cmbAnaIntervalChange(rig.state, kAna, index);
+    const int ratio = int(std::lround(generatorNs / IntervalNanoseconds(rig.state.pageClockPeriod(kAna), index)));
+    for (int c = 0; c < kMaxChannels; ++c)
+        ana.triggerText[std::size_t(1 + c)] = QStringLiteral("-");
+    SendTriggerSettings(rig.state, kAna);
+
+    StartCapture(rig.state, kAna);
+    ASSERT_TRUE(rig.runUntilIdle(kAna, 60000));
+    ASSERT_TRUE(ana.hasData);
+    EXPECT_TRUE(gen.running) << "連続 plays on after the capture";
+    EXPECT_GT(rig.clock.timer(kTimCheckEnd).interval(), 0) << "the poll goes on for the generator";
+
+    sim::SimAnalyzerModule* module = sim::simulatedAnalyzer(*rig.instrument, ana.PageModule);
+    ASSERT_NE(module, nullptr);
+    const sim::GroundTruth& truth = module->groundTruth();
+    const int shown = ana.dataCount - (ana.dataCount > 32000 ? module->startupSamples() : 0);
+    std::vector<std::uint64_t> captured(std::size_t(shown), 0);
+    std::vector<bool> carried(std::size_t(shown), true);
+    for (int j = 0; j < shown; ++j) {
+        for (int c = 0; c < ana.channelCount; ++c)
+            if (ana.sampleBits.level(c, j))
+                captured[std::size_t(j)] |= std::uint64_t(1) << c;
+        if (!truth.carried.empty())
+            carried[std::size_t(j)] = truth.carried[std::size_t(j)] != 0;
+    }
+    std::vector<std::uint64_t> pattern(std::size_t(cells), 0);
+    for (int n = 0; n < cells; ++n)
+        pattern[std::size_t(n)] = rig.cellWord(kGen, n); // channels above the generator's stay L
+
+    int found = -1;
+    for (int phase = 0; phase < cells * ratio && found < 0; ++phase) {
+        bool all = true;
+        for (int j = 0; j < shown && all; ++j)
+            all = !carried[std::size_t(j)]
+                || captured[std::size_t(j)] == pattern[std::size_t(((phase + j) / ratio) % cells)];
+        if (all)
+            found = phase;
+    }
+    EXPECT_GE(found, 0) << "the capture is not the pattern at any phase (ratio " << ratio << ", " << cells
+                        << " cells, " << shown << " samples)";
+
+    StopGeneration(rig.state, kGen);
+    EXPECT_TRUE(rig.runUntilIdle(kGen, 600000));
+}
+
+// Every instrument type with a loop-back test mode.
+INSTANTIATE_TEST_SUITE_P(Types, LoopBack, ::testing::Values(1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13),
+                         [](const auto& p) { return "type" + std::to_string(p.param); });
+
+// Outside a play the generator's outputs rest at L: a capture while it is idle shows none of the
+// pattern.
+TEST(LoopBackIdle, IdleGeneratorGivesLowInputs)
+{
+    GeneratorRig rig({11, "内部折返しテスト"});
+    rig.fillPattern(kGen, rig.page(kGen).GenDataCount, scrambled);
+    PageState& ana = rig.page(kAna);
+    for (int c = 0; c < kMaxChannels; ++c)
+        ana.triggerText[std::size_t(1 + c)] = QStringLiteral("-");
+    SendTriggerSettings(rig.state, kAna);
+    StartCapture(rig.state, kAna);
+    ASSERT_TRUE(rig.runUntilIdle(kAna, 60000));
+    ASSERT_TRUE(ana.hasData);
+    for (int c = 0; c < ana.channelCount; ++c)
+        for (int j = 0; j < ana.dataCount; j += 97)
+            ASSERT_FALSE(ana.sampleBits.level(c, j)) << "channel " << c << " sample " << j;
+}
