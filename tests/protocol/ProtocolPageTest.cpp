@@ -181,6 +181,17 @@ TEST_F(ProtocolPage, EditsSurviveThePageButAReloadDropsThem)
     EXPECT_TRUE(readCp932Lines(path(u"232C.ptc"_qs)).lines.contains(u"送信CH= 8\t// 模擬測定器のUART 115200bps"_qs));
 }
 
+TEST_F(ProtocolPage, AnOriginChangedWhileTheGridIsLoadedDoesNotShiftTheChannels)
+{
+    InitProtocolPage(state); // origin 0: the stored 5 shows as 4
+    state.settings.channelOrigin = 1;
+    LeaveProtocolPage(state);
+    EXPECT_EQ(state.protocol.ProtocolText[8], u"送信CH= 5\t// 模擬測定器のUART 115200bps"_qs);
+    EnterProtocolPage(state);
+    EXPECT_EQ(cell(1, 3), u"5"_qs);
+    EXPECT_EQ(ChannelFromGrid(state, cell(1, 3)), 5);
+}
+
 TEST_F(ProtocolPage, MissingAndBrokenFilesAreLoggedAndDisableTheAnalysis)
 {
     InitProtocolPage(state);
