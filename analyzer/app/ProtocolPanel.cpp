@@ -222,8 +222,13 @@ ProtocolPanel::ProtocolPanel(AnalyzerState& state, QWidget* parent)
     buttons->addWidget(m_btnClear);
     buttons->addWidget(m_btnPtcUpDate);
     buttons->addStretch(1);
+    // The grid grows with the page up to its largest height; the result pane takes the rest.
+    m_sgrProtocol->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* gridColumn = new QVBoxLayout;
+    gridColumn->addWidget(m_sgrProtocol, 1);
+    gridColumn->addStretch(0);
     auto* body = new QHBoxLayout;
-    body->addWidget(m_sgrProtocol, 0, Qt::AlignTop);
+    body->addLayout(gridColumn);
     body->addWidget(m_resultSlot, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

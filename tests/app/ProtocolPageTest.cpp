@@ -2,7 +2,9 @@
 // and the Edit menu on it.
 
 #include "ManualClock.h"
+#include "AnalyzerPanel.h"
 #include "ProtocolPanel.h"
+#include "SignalGrid.h"
 #include "WindowFixture.h"
 #include "core/AnalyzerState.h"
 #include "protocol/ProtocolPage.h"
@@ -87,6 +89,31 @@ TEST(ProtocolPageWindow, ClicksCycleChoicesAndADragCopiesTheCells)
     // Leaving the page writes the grid into the definition text.
     window.showPage(0);
     EXPECT_TRUE(window.state().protocol.ProtocolText.contains(u"パリティ= 偶数"_qs));
+}
+
+TEST(ProtocolPageWindow, EditMenuCutsTheSignalNamesSelectedInTheList)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    app::SignalGrid* list = window.analyzerPanel().sgrSignal();
+    const QPoint first = list->visualRect(list->model()->index(1, 0)).center();
+    const QPoint third = list->visualRect(list->model()->index(3, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first);
+    QMouseEvent move(QEvent::MouseMove, third, list->viewport()->mapToGlobal(third), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, third);
+
+    const PageState& page = window.state().pages[0];
+    const QString expected = page.signalName[0] + u"\r\n"_qs + page.signalName[1] + u"\r\n"_qs + page.signalName[2]
+                             + u"\r\n"_qs;
+    ASSERT_FALSE(page.signalName[0].isEmpty());
+    window.findChild<QAction*>(u"mnuCut"_qs)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_TRUE(page.signalName[0].isEmpty() && page.signalName[2].isEmpty());
+    EXPECT_FALSE(page.signalName[3].isEmpty());
+    EXPECT_TRUE(list->model()->index(1, 0).data().toString().isEmpty());
 }
 
 } // namespace
