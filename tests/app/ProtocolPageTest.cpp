@@ -86,6 +86,13 @@ TEST(ProtocolPageWindow, ClicksCycleChoicesAndADragCopiesTheCells)
     window.findChild<QAction*>(u"mnuPaste"_qs)->trigger();
     EXPECT_EQ(grid.model()->index(22, 0).data().toString(), u"1"_qs);
 
+    // Shift with the arrow keys moves the selection's end from the cell clicked.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, cellCentre(grid, 3, 0));
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ((std::array{s.left, s.right, s.top, s.bottom}), (std::array{0, 1, 3, 5}));
+
     // Leaving the page writes the grid into the definition text.
     window.showPage(0);
     EXPECT_TRUE(window.state().protocol.ProtocolText.contains(u"パリティ= 偶数"_qs));
