@@ -4,6 +4,7 @@
 #include "AnalyzerSettingsBox.h"
 #include "DisplayBox.h"
 #include "ProgramIcon.h"
+#include "ProtocolPanel.h"
 #include "SignalGrid.h"
 #include "SplashForm.h"
 #include "UsbTransport.h"
@@ -13,6 +14,8 @@
 #include "files/DataFile.h"
 #include "files/DisplaySettings.h"
 #include "files/FileMenu.h"
+#include "protocol/GridClipboard.h"
+#include "protocol/ProtocolPage.h"
 #include "setup/OfflinePage.h"
 #include "setup/StartUp.h"
 #include "view/Pages.h"
@@ -121,6 +124,7 @@ MainWindow::~MainWindow()
     m_redrawTimer.stop();
     // These hold the state; they go before it does.
     delete m_panel;
+    delete m_protocolPanel;
     delete m_displayBox;
     delete m_analyzerSettingsBox;
     delete m_splash;
@@ -138,6 +142,8 @@ void MainWindow::createPages()
     }
     m_panel = new AnalyzerPanel(*m_state, m_pageSheets[0]);
     m_pageSheets[0]->layout()->addWidget(m_panel);
+    m_protocolPanel = new ProtocolPanel(*m_state, m_pageSheets[std::size_t(kProtocolPage)]);
+    m_pageSheets[std::size_t(kProtocolPage)]->layout()->addWidget(m_protocolPanel);
     loadPageTabs();
 }
 
@@ -162,9 +168,15 @@ void MainWindow::createMenus()
     connect(exit, &QAction::triggered, this, &MainWindow::mnuExitClick);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    addLaterItem(edit, QStringLiteral("切り取り(&T)"));
-    addLaterItem(edit, QStringLiteral("コピー(&C)"));
-    addLaterItem(edit, QStringLiteral("貼り付け(&P)"));
+    m_mnuCut = edit->addAction(QStringLiteral("切り取り(&T)"));
+    m_mnuCut->setObjectName(QStringLiteral("mnuCut"));
+    connect(m_mnuCut, &QAction::triggered, this, &MainWindow::mnuCutClick);
+    m_mnuCopy = edit->addAction(QStringLiteral("コピー(&C)"));
+    m_mnuCopy->setObjectName(QStringLiteral("mnuCopy"));
+    connect(m_mnuCopy, &QAction::triggered, this, &MainWindow::mnuCopyClick);
+    m_mnuPaste = edit->addAction(QStringLiteral("貼り付け(&P)"));
+    m_mnuPaste->setObjectName(QStringLiteral("mnuPaste"));
+    connect(m_mnuPaste, &QAction::triggered, this, &MainWindow::mnuPasteClick);
     edit->addSeparator();
     addLaterItem(edit, QStringLiteral("波形コピー(&W)..."))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 
@@ -270,6 +282,8 @@ void MainWindow::startUp(const StartOptions& options)
 
     if (m_state->device.InterfaceError)
         LogOfflineHints(*m_state);
+    InitProtocolPage(*m_state);
+    m_protocolPanel->loadFromState();
 
     loadPageTabs();
     if (m_state->controls.windowHeight > 0)
@@ -303,6 +317,9 @@ void MainWindow::loadMenuStates()
     m_mnuOpen->setEnabled(files || (started && ViewingOffline(*m_state)));
     m_mnuSave->setEnabled(files);
     m_mnuSaveAs->setEnabled(files);
+    const bool grid = started && m_state->controls.currentPage >= 0 && m_state->controls.currentPage < kGridSelectionPages;
+    for (QAction* action : {m_mnuCut, m_mnuCopy, m_mnuPaste})
+        action->setEnabled(grid);
 
     const bool analyzer = started && IsAnalyzerPage(m_state->controls.currentPage);
     m_nav.run->setEnabled(analyzer && m_state->controls.analyzer.runEnabled);
@@ -324,7 +341,14 @@ void MainWindow::PageControlChange(int tabIndex)
 {
     if (tabIndex < 0 || tabIndex >= kPageCount || !m_state->controls.startUpDone)
         return;
+    // The protocol grid is written back into its definition text whenever the page is left.
+    if (m_state->controls.currentPage == kProtocolPage)
+        LeaveProtocolPage(*m_state);
     m_state->controls.currentPage = tabIndex;
+    if (tabIndex == kProtocolPage) {
+        EnterProtocolPage(*m_state);
+        m_protocolPanel->loadFromState();
+    }
     if (IsAnalyzerPage(tabIndex)) {
         QWidget* sheet = m_pageSheets[std::size_t(tabIndex)];
         if (m_panel->parentWidget() != sheet)
@@ -561,6 +585,30 @@ void MainWindow::mnuAboutClick()
 }
 
 void MainWindow::mnuExitClick() { close(); }
+
+void MainWindow::runEditCommand(void (*command)(AnalyzerState&, int))
+{
+    const int page = m_state->controls.currentPage;
+    if (page < 0 || page >= kGridSelectionPages)
+        return;
+    if (IsAnalyzerPage(page)) {
+        // The signal list keeps its row selection; the Edit commands work on the state's copy.
+        const SignalListSelection& rows = m_panel->sgrSignal()->selection(page);
+        GridSelection& s = m_state->gridSelection[std::size_t(page)];
+        s = GridSelection{0, 0, rows.top, rows.bottom, 0, rows.anchor, 0, rows.end, false};
+    }
+    command(*m_state, page);
+    if (IsAnalyzerPage(page))
+        m_panel->sgrSignal()->viewport()->update();
+    else if (page == kProtocolPage)
+        m_protocolPanel->loadFromState();
+}
+
+void MainWindow::mnuCutClick() { runEditCommand(&seiran::mnuCutClick); }
+
+void MainWindow::mnuCopyClick() { runEditCommand(&seiran::mnuCopyClick); }
+
+void MainWindow::mnuPasteClick() { runEditCommand(&seiran::mnuPasteClick); }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

@@ -29,6 +29,7 @@ namespace seiran::app {
 class AnalyzerPanel;
 class AnalyzerSettingsBox;
 class DisplayBox;
+class ProtocolPanel;
 class SplashForm;
 
 // What the window starts with.
@@ -53,6 +54,7 @@ public:
 
     AnalyzerState& state() { return *m_state; }
     AnalyzerPanel& analyzerPanel() { return *m_panel; }
+    ProtocolPanel& protocolPanel() { return *m_protocolPanel; }
     QTabWidget& pageControl() { return *m_pageControl; }
     QPlainTextEdit& memMessage() { return *m_memMessage; }
     SplashForm& splashForm() { return *m_splash; }
@@ -100,6 +102,10 @@ public:
     void mnuSaveClick();
     void mnuSaveAsClick();
     void mnuAboutClick();
+    // Edit menu: Cut, Copy and Paste on the grid of the page shown (signal names or sgrProtocol).
+    void mnuCutClick();
+    void mnuCopyClick();
+    void mnuPasteClick();
     void mnuExitClick();
 
     // ---- FrontEnd
@@ -130,12 +136,14 @@ private:
     void redrawTick();
     void scheduleRedraw();
     void repaintLogIfDue();
+    void runEditCommand(void (*command)(AnalyzerState&, int));
 
     std::unique_ptr<AnalyzerState> m_state;
     UsbTransport& m_usb;
     QTabWidget* m_pageControl = nullptr;
     std::array<QWidget*, 10> m_pageSheets{};
     AnalyzerPanel* m_panel = nullptr;
+    ProtocolPanel* m_protocolPanel = nullptr;
     QPlainTextEdit* m_memMessage = nullptr;
     SplashForm* m_splash = nullptr;
     DisplayBox* m_displayBox = nullptr;
@@ -144,6 +152,9 @@ private:
     QAction* m_mnuOpen = nullptr;
     QAction* m_mnuSave = nullptr;
     QAction* m_mnuSaveAs = nullptr;
+    QAction* m_mnuCut = nullptr;
+    QAction* m_mnuCopy = nullptr;
+    QAction* m_mnuPaste = nullptr;
     QAction* m_mnuHardware = nullptr;
     QAction* m_mnuInterface = nullptr;
     NavigationActions m_nav;

@@ -116,9 +116,16 @@ void SignalGrid::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && gridRow >= 1) {
         sgrSignalMouseDown(m_state.pages[std::size_t(page)], m_state.pageViews[std::size_t(page)],
                            m_selections[std::size_t(page)], gridRow);
+        m_dragging = true;
         viewport()->update();
     }
     QTableView::mousePressEvent(event);
+}
+
+void SignalGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QTableView::mouseReleaseEvent(event);
 }
 
 void SignalGrid::mouseMoveEvent(QMouseEvent* event)
@@ -159,7 +166,11 @@ void SignalGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     if (m_loading || !current.isValid())
         return;
     const int page = m_model.page();
-    sgrSignalSelectCell(m_state.pages[std::size_t(page)], m_selections[std::size_t(page)], current.row());
+    // The view moves its current cell along a drag too: that extends the selection, not restarts it.
+    if (m_dragging)
+        sgrSignalMouseDrag(m_state.pages[std::size_t(page)], m_selections[std::size_t(page)], current.row());
+    else
+        sgrSignalSelectCell(m_state.pages[std::size_t(page)], m_selections[std::size_t(page)], current.row());
     viewport()->update();
 }
 

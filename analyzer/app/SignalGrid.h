@@ -72,6 +72,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -82,6 +83,7 @@ private:
     SignalCellDelegate m_delegate;
     std::array<SignalListSelection, 4> m_selections{};
     bool m_loading = false;
+    bool m_dragging = false; // the left button went down on a name and is held
 };
 
 } // namespace seiran::app

@@ -11,6 +11,8 @@
 #include "core/InstrumentState.h"
 #include "files/DisplaySettings.h"
 #include "files/SettingsFile.h"
+#include "protocol/GridClipboard.h"
+#include "protocol/ProtocolState.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -77,6 +79,11 @@ public:
     QString settingsFolder() const { return SettingsFolder.isEmpty() ? ProgramFolder : SettingsFolder; }
     QString userDataFolder() const { return UserDataFolder.isEmpty() ? ProgramFolder : UserDataFolder; }
     std::mt19937 random;
+
+    // The protocol page's definition and settings grid, and the cell selections of pages 0 to 8
+    // that the Edit menu's Cut, Copy and Paste act on.
+    ProtocolState protocol;
+    std::array<GridSelection, kGridSelectionPages> gridSelection{};
 
 private:
     Clock& m_clock;

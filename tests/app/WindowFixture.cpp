@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "SimulatedInstrument.h"
+#include "protocol/ProtocolState.h"
 #include "setup/HardwareModes.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,12 @@
 
 namespace seiran::test {
 
-ProgramFolder::ProgramFolder() = default;
+ProgramFolder::ProgramFolder()
+{
+    // The built-in protocol definitions lie beside the programs too; the protocol page loads one at start.
+    for (const QString& name : builtInDefinitionNames())
+        QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(name), QDir(path()).filePath(name));
+}
 
 void ProgramFolder::addConfiguration(const QString& mode, int deviceType)
 {

@@ -1,0 +1,127 @@
+// The protocol page of the window: the definition loaded at start, the grid's clicks and drags,
+// and the Edit menu on it.
+
+#include "ManualClock.h"
+#include "AnalyzerPanel.h"
+#include "ProtocolPanel.h"
+#include "SignalGrid.h"
+#include "WindowFixture.h"
+#include "core/AnalyzerState.h"
+#include "protocol/ProtocolPage.h"
+#include "view/Pages.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace seiran {
+namespace {
+
+QPoint cellCentre(app::ProtocolGridView& grid, int row, int column)
+{
+    return grid.visualRect(grid.model()->index(row, column)).center();
+}
+
+TEST(ProtocolPageWindow, ShowsThe232CDefinitionLoadedAtStart)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    window.showPage(kProtocolPage);
+    app::ProtocolPanel& panel = window.protocolPanel();
+
+    EXPECT_EQ(panel.cmbProtocol()->currentText(), u"232C.ptc"_qs);
+    EXPECT_EQ(panel.cmbProtocol()->count(), 10);
+    EXPECT_EQ(panel.cmbProtocol()->itemText(9), u"ﾌﾟﾛﾄｺﾙに名前を付けて保存"_qs);
+    QAbstractItemModel* grid = panel.sgrProtocol()->model();
+    EXPECT_EQ(grid->index(0, 2).data().toString(), u"値／メモ"_qs);
+    EXPECT_EQ(grid->index(1, 1).data().toString(), u"非同期シリアル"_qs);
+    EXPECT_EQ(grid->index(3, 1).data().toString(), u"4"_qs);
+    EXPECT_EQ(panel.sgrProtocol()->columnWidth(0), 120);
+    EXPECT_EQ(panel.sgrProtocol()->columnWidth(2), 140);
+    // No analysis is attached to the page yet.
+    EXPECT_FALSE(panel.btnAnalysis()->isEnabled());
+    EXPECT_TRUE(panel.btnPtcUpDate()->isEnabled());
+    ASSERT_NE(panel.resultSlot(), nullptr);
+    EXPECT_EQ(panel.resultSlot()->objectName(), u"rchPtcTextSlot"_qs);
+    EXPECT_FALSE(window.memMessage().toPlainText().contains(u"見つかりません"_qs));
+}
+
+TEST(ProtocolPageWindow, ClicksCycleChoicesAndADragCopiesTheCells)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    window.showPage(kProtocolPage);
+    app::ProtocolGridView& grid = *window.protocolPanel().sgrProtocol();
+    QWidget* cells = grid.viewport();
+
+    QTest::mouseClick(cells, Qt::LeftButton, {}, cellCentre(grid, 8, 1)); // パリティ
+    EXPECT_EQ(grid.model()->index(8, 1).data().toString(), u"偶数"_qs);
+
+    // Press on (row 5, column 1), drag to (row 7, column 2), release: two columns, three rows.
+    QTest::mousePress(cells, Qt::LeftButton, {}, cellCentre(grid, 5, 1));
+    QMouseEvent move(QEvent::MouseMove, cellCentre(grid, 7, 2), cells->mapToGlobal(cellCentre(grid, 7, 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cells, &move);
+    QTest::mouseRelease(cells, Qt::LeftButton, {}, cellCentre(grid, 7, 2));
+    const GridSelection& s = window.state().gridSelection[kProtocolPage];
+    EXPECT_EQ((std::array{s.left, s.right, s.top, s.bottom}), (std::array{1, 2, 5, 7}));
+
+    QAction* copy = window.findChild<QAction*>(u"mnuCopy"_qs);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    // The press on row 5 cycled AUTO once.
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"ビット幅指定\t\r\n8\t\r\n1\t\r\n"_qs);
+
+    // Pasted from a single cell further down.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, cellCentre(grid, 20, 0));
+    window.findChild<QAction*>(u"mnuPaste"_qs)->trigger();
+    EXPECT_EQ(grid.model()->index(22, 0).data().toString(), u"1"_qs);
+
+    // Shift with the arrow keys moves the selection's end from the cell clicked.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, cellCentre(grid, 3, 0));
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ((std::array{s.left, s.right, s.top, s.bottom}), (std::array{0, 1, 3, 5}));
+
+    // Leaving the page writes the grid into the definition text.
+    window.showPage(0);
+    EXPECT_TRUE(window.state().protocol.ProtocolText.contains(u"パリティ= 偶数"_qs));
+}
+
+TEST(ProtocolPageWindow, EditMenuCutsTheSignalNamesSelectedInTheList)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    app::SignalGrid* list = window.analyzerPanel().sgrSignal();
+    const QPoint first = list->visualRect(list->model()->index(1, 0)).center();
+    const QPoint third = list->visualRect(list->model()->index(3, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first);
+    QMouseEvent move(QEvent::MouseMove, third, list->viewport()->mapToGlobal(third), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, third);
+
+    const PageState& page = window.state().pages[0];
+    const QString expected = page.signalName[0] + u"\r\n"_qs + page.signalName[1] + u"\r\n"_qs + page.signalName[2]
+                             + u"\r\n"_qs;
+    ASSERT_FALSE(page.signalName[0].isEmpty());
+    window.findChild<QAction*>(u"mnuCut"_qs)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_TRUE(page.signalName[0].isEmpty() && page.signalName[2].isEmpty());
+    EXPECT_FALSE(page.signalName[3].isEmpty());
+    EXPECT_TRUE(list->model()->index(1, 0).data().toString().isEmpty());
+}
+
+} // namespace
+} // namespace seiran
