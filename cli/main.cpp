@@ -4,6 +4,7 @@
 #include "CliFrontEnd.h"
 #include "CliOptions.h"
 #include "FileFit.h"
+#include "RemoteOption.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
@@ -485,6 +486,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("cursors"), QStringLiteral("capture, open: place cursors A and B, in samples from the trigger (-20,80)."), QStringLiteral("A,B")});
     parser.addOption({QStringLiteral("measure"), QStringLiteral("capture, open: print the A-B readout of this channel: period, frequency, duty cycle, edges."), QStringLiteral("CH")});
     parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open: write the page to this data file afterwards (.ana, or .csv)."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, or open FILE"));
     parser.process(app);
 
@@ -510,7 +513,10 @@ int main(int argc, char* argv[])
     AnalyzerState state(clock, frontEnd, defaultProgramFolder());
 
     std::unique_ptr<UsbTransport> usb;
-    if (parser.isSet(QStringLiteral("simulate"))) {
+    if (parser.isSet(QStringLiteral("remote"))) {
+        if (const int status = cli::setUpRemote(state, clock, parser.value(QStringLiteral("remote")), parser.value(QStringLiteral("user"))))
+            return status;
+    } else if (parser.isSet(QStringLiteral("simulate"))) {
         const QString model = parser.value(QStringLiteral("simulate"));
         const int type = parseModel(model);
         if (type == 0) {

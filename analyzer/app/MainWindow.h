@@ -28,7 +28,10 @@ namespace seiran::app {
 class AnalyzerPanel;
 class AnalyzerSettingsBox;
 class DisplayBox;
+class HardwareDialog;
+class InterfaceDialog;
 class SplashForm;
+class TestPage;
 
 // What the window starts with.
 struct StartOptions {
@@ -57,6 +60,9 @@ public:
     SplashForm& splashForm() { return *m_splash; }
     DisplayBox& displayBox() { return *m_displayBox; }
     AnalyzerSettingsBox& analyzerSettingsBox() { return *m_analyzerSettingsBox; }
+    HardwareDialog& hardwareDialog() { return *m_hardwareDialog; }
+    InterfaceDialog& interfaceDialog() { return *m_interfaceDialog; }
+    TestPage& testPage() { return *m_testPage; }
     QAction* hardwareMenu() const { return m_mnuHardware; }
     QAction* interfaceMenu() const { return m_mnuInterface; }
     QAction* openMenu() const { return m_mnuOpen; }
@@ -99,6 +105,10 @@ public:
     void mnuSaveClick();
     void mnuSaveAsClick();
     void mnuAboutClick();
+    // The hardware and interface dialogs, shown modally; afterwards the window shows what they
+    // changed (pages, menus, RUN).
+    void mnuHardwareClick();
+    void mnuInterfaceClick();
     void mnuExitClick();
 
     // ---- FrontEnd
@@ -129,6 +139,7 @@ private:
     void redrawTick();
     void scheduleRedraw();
     void repaintLogIfDue();
+    void showInstrumentChange();
 
     std::unique_ptr<AnalyzerState> m_state;
     UsbTransport& m_usb;
@@ -139,6 +150,9 @@ private:
     SplashForm* m_splash = nullptr;
     DisplayBox* m_displayBox = nullptr;
     AnalyzerSettingsBox* m_analyzerSettingsBox = nullptr;
+    HardwareDialog* m_hardwareDialog = nullptr;
+    InterfaceDialog* m_interfaceDialog = nullptr;
+    TestPage* m_testPage = nullptr;
 
     QAction* m_mnuOpen = nullptr;
     QAction* m_mnuSave = nullptr;

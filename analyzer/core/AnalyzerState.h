@@ -10,6 +10,7 @@
 #include "core/InstrumentState.h"
 #include "files/DisplaySettings.h"
 #include "files/SettingsFile.h"
+#include "link/RemoteLogin.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -26,6 +27,9 @@ namespace seiran {
 
 class FrontEnd;
 struct CompareLists;
+namespace link {
+class RemoteLink;
+}
 
 // The one state object of the analyzer: created once at start, it owns the device state, the
 // instrument state, the ten pages with their sample storage, the settings and the state of the
@@ -70,6 +74,13 @@ public:
     RepeatSaveSettings repeatSave;
     QString ProgramFolder;
     std::mt19937 random;
+
+    // The remote instrument: the interface dialog's settings, and the TCP link, made when first
+    // used (remoteLinkOf) and attached to the device layer then.
+    RemoteSettings remote;
+    std::unique_ptr<link::RemoteLink> remoteLink;
+    // The test page's text pane (Trace).
+    QStringList testPageText;
 
 private:
     Clock& m_clock;
