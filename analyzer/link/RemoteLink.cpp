@@ -143,18 +143,16 @@ void RemoteLink::sendCommand(int module, int command, int byteCount, std::span<c
 
 void RemoteLink::receiveData(int module, int command, int byteCount, std::span<std::uint32_t> dest)
 {
-    {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        if (byteCount < 0 || byteCount > kMaxAnswerPayload) {
-            ++m_failed;
-            m_log.AddMessage(seiran::msg::kReadCountOutOfRange);
-            m_log.AddMessage(QStringLiteral("USBRCount=%1 Command=%2").arg(byteCount).arg(hex4(command)));
-            return;
-        }
-        const std::uint32_t sequence = std::uint32_t(m_device.CommandSequence) + 1;
-        const int length = buildReadRequest(m_request, sequence, module, command, byteCount);
-        exchange(module, command, byteCount, length, true);
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (byteCount < 0 || byteCount > kMaxAnswerPayload) {
+        ++m_failed;
+        m_log.AddMessage(seiran::msg::kReadCountOutOfRange);
+        m_log.AddMessage(QStringLiteral("USBRCount=%1 Command=%2").arg(byteCount).arg(hex4(command)));
+        return;
     }
+    const std::uint32_t sequence = std::uint32_t(m_device.CommandSequence) + 1;
+    const int length = buildReadRequest(m_request, sequence, module, command, byteCount);
+    exchange(module, command, byteCount, length, true);
     // Whatever the exchange did, the caller gets the receive buffer's payload: the answer just
     // claimed, or what an earlier one left there.
     const std::size_t words = std::min(dest.size(), std::size_t(byteCount / 4));

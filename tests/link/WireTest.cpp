@@ -175,3 +175,35 @@ TEST(RemoteWire, CredentialsFitIn32Bytes)
     EXPECT_FALSE(credentialFits(QString(17, QChar(0x3042))));
     EXPECT_FALSE(credentialFits(QStringLiteral("\U0001F600")));
 }
+
+TEST(RemoteWire, ServerTargetsFromTheCommandLine)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        const char* address;
+        int port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, "", "127.0.0.1", 55000},
+        {"127.0.0.1:6000", true, "", "127.0.0.1", 6000},
+        {"lab-server", true, "lab-server", "", 55000},
+        {"lab-server:1", true, "lab-server", "", 1},
+        {"lab-server:0", false, "", "", 0},
+        {"lab-server:65536", false, "", "", 0},
+        {"lab-server:x", false, "", "", 0},
+        {":55000", false, "", "", 0},
+        {"", false, "", "", 0},
+        {"::1", false, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        RemoteSettings remote;
+        EXPECT_EQ(setRemoteTarget(remote, QString::fromLatin1(c.text)), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(remote.ServerHost, QString::fromLatin1(c.host)) << c.text;
+        EXPECT_EQ(remote.ServerAddress, QString::fromLatin1(c.address)) << c.text;
+        EXPECT_EQ(remote.port, c.port) << c.text;
+    }
+}
