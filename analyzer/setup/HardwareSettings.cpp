@@ -304,15 +304,21 @@ void ApplyInterfaceSettings(AnalyzerState& state, const InterfaceDialogInput& in
         return;
     }
 
+    const bool wasRemote = device.isRemote();
     if (state.remoteLink && state.remoteLink->isConnected())
         state.remoteLink->disconnect();
     device.InterfaceKind = kInterfaceUsb;
     // The login values describe the server's instrument, which is no longer in use.
     r.lastServerVersion = 0;
     r.lastServerInstrument = 0;
-    if (device.UsbPath == kUsbPathLibrary)
+    // The library path opens the instrument again; the driver path only when it is not open
+    // (it was closed for the remote link, or never opened).
+    if (device.UsbPath == kUsbPathLibrary) {
         state.commands.closeUsb();
-    state.commands.openUsb();
+        state.commands.openUsb();
+    } else if (wasRemote || device.InterfaceError) {
+        state.commands.openUsb();
+    }
     if (!device.InterfaceError) {
         // The status block of this instrument, not the server's, chooses the read path.
         ReadStatusBlock(state);
