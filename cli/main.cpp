@@ -6,6 +6,7 @@
 #include "DecodeCommand.h"
 #include "FileFit.h"
 #include "GenerateCommand.h"
+#include "RemoteOption.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
@@ -492,6 +493,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     cli::addGenerateOptions(parser);
+    parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, or generate"));
     parser.process(app);
 
@@ -523,7 +526,10 @@ int main(int argc, char* argv[])
     AnalyzerState state(clock, frontEnd, defaultProgramPaths());
 
     std::unique_ptr<UsbTransport> usb;
-    if (parser.isSet(QStringLiteral("simulate"))) {
+    if (parser.isSet(QStringLiteral("remote"))) {
+        if (const int status = cli::setUpRemote(state, clock, parser.value(QStringLiteral("remote")), parser.value(QStringLiteral("user"))))
+            return status;
+    } else if (parser.isSet(QStringLiteral("simulate"))) {
         const QString model = parser.value(QStringLiteral("simulate"));
         const int type = parseModel(model);
         if (type == 0) {

@@ -90,6 +90,11 @@ DeviceCommands::DeviceCommands(DeviceState& state, MessageLog& log)
 {
 }
 
+std::uint32_t DeviceCommands::failureCount() const
+{
+    return m_failures + (m_remote ? m_remote->failedExchanges() : 0);
+}
+
 bool DeviceCommands::refusedForInterfaceError()
 {
     if (!m_state.InterfaceError)

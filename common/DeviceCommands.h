@@ -52,7 +52,7 @@ public:
     // InterfaceError) and failed or short transfers. The operations return nothing, so a caller
     // that must know whether a series of them got through compares the count before and after.
     // A failure on an instrument that has left the bus also sets InterfaceError (logged once).
-    std::uint32_t failureCount() const { return m_failures; }
+    std::uint32_t failureCount() const;
 
     DeviceState& state() { return m_state; }
     const DeviceState& state() const { return m_state; }

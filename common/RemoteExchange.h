@@ -17,6 +17,9 @@ public:
     // Asks the server for byteCount bytes of an answer and fills byteCount / 4 words of dest.
     virtual void receiveData(int module, int command, int byteCount,
                              std::span<std::uint32_t> dest) = 0;
+    // Exchanges that ended without their answer (no answer in time, a wrong length, a lost
+    // connection); the device layer adds them to its failure count.
+    virtual std::uint32_t failedExchanges() const { return 0; }
 };
 
 } // namespace seiran

@@ -36,7 +36,11 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     const QCommandLineOption cursors(QStringLiteral("cursors"),
                                      QStringLiteral("screenshot: cursors A and B after the capture, in samples from the trigger (-20,80)."),
                                      QStringLiteral("A,B"));
-    parser.addOptions({simulate, mode, screenshot, page, interval, zoom, bus, position, cursors});
+    const QCommandLineOption remote(QStringLiteral("remote"),
+                                    QStringLiteral("Start on the instrument of a device server (password from SEIRAN_PASSWORD or asked)."),
+                                    QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("With --remote: the user ID."), QStringLiteral("ID"));
+    parser.addOptions({simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, remote, user});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A data file (.ana) to open; without an instrument it is shown on its own analyzer page."),
                                  QStringLiteral("[FILE]"));
@@ -67,6 +71,8 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
         o.simulatedType = found->deviceType;
     }
     o.mode = parser.value(mode);
+    o.remote = parser.value(remote);
+    o.remoteUser = parser.value(user);
     o.screenshotFile = parser.value(screenshot);
     bool pageOk = false;
     o.page = parser.value(page).toInt(&pageOk);

@@ -20,6 +20,8 @@ struct AppOptions {
     int cursorAFromTrigger = 0;
     int cursorBFromTrigger = 0;
     QString dataFile;      // a data file (".ana") to open after start-up
+    QString remote;        // HOST[:PORT] of a device server to start on instead of USB
+    QString remoteUser;    // its user ID
 };
 
 struct ParsedOptions {

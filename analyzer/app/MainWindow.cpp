@@ -3,10 +3,13 @@
 #include "AnalyzerPanel.h"
 #include "AnalyzerSettingsBox.h"
 #include "DisplayBox.h"
+#include "HardwareDialog.h"
+#include "InterfaceDialog.h"
 #include "ProgramIcon.h"
 #include "ProtocolPanel.h"
 #include "SignalGrid.h"
 #include "SplashForm.h"
+#include "TestPage.h"
 #include "UsbTransport.h"
 #include "VersionBox.h"
 #include "core/AnalyzerState.h"
@@ -110,6 +113,8 @@ MainWindow::MainWindow(Clock& clock, UsbTransport& usb, const ProgramPaths& path
     m_splash = new SplashForm(this);
     m_displayBox = new DisplayBox(*m_state, this);
     m_analyzerSettingsBox = new AnalyzerSettingsBox(*m_state, this);
+    m_hardwareDialog = new HardwareDialog(*m_state, this);
+    m_interfaceDialog = new InterfaceDialog(*m_state, this);
 
     m_redrawTimer.setSingleShot(true);
     connect(&m_redrawTimer, &QTimer::timeout, this, &MainWindow::redrawTick);
@@ -127,6 +132,9 @@ MainWindow::~MainWindow()
     delete m_protocolPanel;
     delete m_displayBox;
     delete m_analyzerSettingsBox;
+    delete m_hardwareDialog;
+    delete m_interfaceDialog;
+    delete m_testPage;
     delete m_splash;
 }
 
@@ -144,6 +152,8 @@ void MainWindow::createPages()
     m_pageSheets[0]->layout()->addWidget(m_panel);
     m_protocolPanel = new ProtocolPanel(*m_state, m_pageSheets[std::size_t(kProtocolPage)]);
     m_pageSheets[std::size_t(kProtocolPage)]->layout()->addWidget(m_protocolPanel);
+    m_testPage = new TestPage(*m_state, m_pageSheets[kPageCount - 1]);
+    m_pageSheets[kPageCount - 1]->layout()->addWidget(m_testPage);
     loadPageTabs();
 }
 
@@ -193,11 +203,15 @@ void MainWindow::createMenus()
     QMenu* hardware = menuBar()->addMenu(QStringLiteral("ハードウェア(&H)"));
     m_mnuHardware = hardware->menuAction();
     m_mnuHardware->setObjectName(QStringLiteral("mnuHardware"));
-    addLaterItem(hardware, QStringLiteral("ハードウェア設定(&H)..."));
+    QAction* hardwareSettings = hardware->addAction(QStringLiteral("ハードウェア設定(&H)..."));
+    hardwareSettings->setObjectName(QStringLiteral("mnuHardwareSettings"));
+    connect(hardwareSettings, &QAction::triggered, this, &MainWindow::mnuHardwareClick);
     QMenu* interfaceMenu = menuBar()->addMenu(QStringLiteral("インターフェース(&I)"));
     m_mnuInterface = interfaceMenu->menuAction();
     m_mnuInterface->setObjectName(QStringLiteral("mnuInterface"));
-    addLaterItem(interfaceMenu, QStringLiteral("インターフェース設定(&I)..."));
+    QAction* interfaceSettings = interfaceMenu->addAction(QStringLiteral("インターフェース設定(&I)..."));
+    interfaceSettings->setObjectName(QStringLiteral("mnuInterfaceSettings"));
+    connect(interfaceSettings, &QAction::triggered, this, &MainWindow::mnuInterfaceClick);
 
     createNavigationMenus();
 
@@ -487,6 +501,31 @@ QString MainWindow::clipboardText() { return QGuiApplication::clipboard()->text(
 void MainWindow::showDownloadProgress(bool visible, int percent) { m_splash->showProgress(visible, percent); }
 
 // ---- menus and closing
+
+void MainWindow::mnuHardwareClick()
+{
+    m_hardwareDialog->load();
+    m_hardwareDialog->exec();
+    showInstrumentChange();
+}
+
+void MainWindow::mnuInterfaceClick()
+{
+    m_interfaceDialog->load();
+    m_interfaceDialog->exec();
+    showInstrumentChange();
+}
+
+void MainWindow::showInstrumentChange()
+{
+    loadPageTabs();
+    // A new mode may have taken the page shown away: then the first page that is left.
+    int page = m_state->controls.currentPage;
+    for (int p = 0; !m_state->controls.pageTabVisible[std::size_t(page)] && p < kPageCount; ++p)
+        page = p;
+    showPage(page);
+    loadMenuStates();
+}
 
 void MainWindow::mnuDisplayClick()
 {

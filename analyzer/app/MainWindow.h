@@ -30,7 +30,10 @@ class AnalyzerPanel;
 class AnalyzerSettingsBox;
 class DisplayBox;
 class ProtocolPanel;
+class HardwareDialog;
+class InterfaceDialog;
 class SplashForm;
+class TestPage;
 
 // What the window starts with.
 struct StartOptions {
@@ -60,6 +63,9 @@ public:
     SplashForm& splashForm() { return *m_splash; }
     DisplayBox& displayBox() { return *m_displayBox; }
     AnalyzerSettingsBox& analyzerSettingsBox() { return *m_analyzerSettingsBox; }
+    HardwareDialog& hardwareDialog() { return *m_hardwareDialog; }
+    InterfaceDialog& interfaceDialog() { return *m_interfaceDialog; }
+    TestPage& testPage() { return *m_testPage; }
     QAction* hardwareMenu() const { return m_mnuHardware; }
     QAction* interfaceMenu() const { return m_mnuInterface; }
     QAction* openMenu() const { return m_mnuOpen; }
@@ -106,6 +112,10 @@ public:
     void mnuCutClick();
     void mnuCopyClick();
     void mnuPasteClick();
+    // The hardware and interface dialogs, shown modally; afterwards the window shows what they
+    // changed (pages, menus, RUN).
+    void mnuHardwareClick();
+    void mnuInterfaceClick();
     void mnuExitClick();
 
     // ---- FrontEnd
@@ -137,6 +147,7 @@ private:
     void scheduleRedraw();
     void repaintLogIfDue();
     void runEditCommand(void (*command)(AnalyzerState&, int));
+    void showInstrumentChange();
 
     std::unique_ptr<AnalyzerState> m_state;
     UsbTransport& m_usb;
@@ -148,6 +159,9 @@ private:
     SplashForm* m_splash = nullptr;
     DisplayBox* m_displayBox = nullptr;
     AnalyzerSettingsBox* m_analyzerSettingsBox = nullptr;
+    HardwareDialog* m_hardwareDialog = nullptr;
+    InterfaceDialog* m_interfaceDialog = nullptr;
+    TestPage* m_testPage = nullptr;
 
     QAction* m_mnuOpen = nullptr;
     QAction* m_mnuSave = nullptr;

@@ -6,6 +6,7 @@
 #include "RealClock.h"
 #include "ScreenshotRun.h"
 #include "SimulatedInstrument.h"
+#include "RemoteStart.h"
 #include "core/AnalyzerState.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ int main(int argc, char* argv[])
 
     app::MainWindow window(clock, *usb, defaultProgramPaths());
     window.setUnattended(!options.screenshotFile.isEmpty());
+    if (!options.remote.isEmpty() && !app::prepareRemoteStart(window.state(), options.remote, options.remoteUser))
+        return 2;
     app::StartOptions start;
     start.mode = options.mode;
     window.startUp(start);

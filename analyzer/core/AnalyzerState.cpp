@@ -2,6 +2,7 @@
 
 #include "FrontEnd.h"
 #include "capture/Compare.h"
+#include "link/RemoteLink.h"
 #include "view/PageLists.h"
 
 #include <QDir>

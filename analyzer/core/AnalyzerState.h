@@ -13,6 +13,7 @@
 #include "files/SettingsFile.h"
 #include "protocol/GridClipboard.h"
 #include "protocol/ProtocolState.h"
+#include "link/RemoteLogin.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -29,6 +30,9 @@ namespace seiran {
 
 class FrontEnd;
 struct CompareLists;
+namespace link {
+class RemoteLink;
+}
 
 // The one state object of the analyzer: created once at start, it owns the device state, the
 // instrument state, the ten pages with their sample storage, the settings and the state of the
@@ -84,6 +88,12 @@ public:
     // that the Edit menu's Cut, Copy and Paste act on.
     ProtocolState protocol;
     std::array<GridSelection, kGridSelectionPages> gridSelection{};
+    // The remote instrument: the interface dialog's settings, and the TCP link, made when first
+    // used (remoteLinkOf) and attached to the device layer then.
+    RemoteSettings remote;
+    std::unique_ptr<link::RemoteLink> remoteLink;
+    // The test page's text pane (Trace).
+    QStringList testPageText;
 
 private:
     Clock& m_clock;

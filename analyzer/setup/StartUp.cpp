@@ -6,6 +6,8 @@
 #include "core/AnalyzerState.h"
 #include "core/Timers.h"
 #include "files/SettingsFile.h"
+#include "link/RemoteLink.h"
+#include "link/RemoteLogin.h"
 #include "setup/ConfigurationDownload.h"
 #include "setup/HardwareModes.h"
 #include "setup/ModuleCheck.h"
@@ -44,7 +46,9 @@ void stopAllTimers(AnalyzerState& state)
         clock.timer(name).setInterval(0);
 }
 
-void readStatusBlock(AnalyzerState& state)
+} // namespace
+
+void ReadStatusBlock(AnalyzerState& state)
 {
     DeviceState& device = state.device;
     std::array<std::uint32_t, 3> words{};
@@ -58,6 +62,8 @@ void readStatusBlock(AnalyzerState& state)
     if (device.isNewerGeneration())
         device.AltTransferMode = device.DeviceStatus.altTransferFlag();
 }
+
+namespace {
 
 // The probe input level the instrument types with level shifters start with.
 std::uint32_t startInputLevel(int deviceType)
@@ -189,26 +195,31 @@ void RunStartUp(AnalyzerState& state, const StartUpOptions& options)
     state.seedRandom(options.randomSeed.value_or(std::uint32_t(QDateTime::currentMSecsSinceEpoch())));
 
     DeviceState& device = state.device;
-    state.commands.openUsb();
-    std::fill_n(device.DeviceStatus.bytes.begin(), 8, std::uint8_t(0));
-
     InstrumentState& inst = state.instrument;
-    inst.HardwareMode = startMode(device.DeviceType);
-    inst.LoadedMode.clear();
-
-    if (const std::uint32_t level = startInputLevel(device.DeviceType); level != 0) {
-        const std::array<std::uint32_t, 2> words{level, 0};
-        state.commands.WriteVendorOrRemote(vendor::kProbeLevel, 2, words);
+    if (device.isRemote()) {
+        // A remote instrument is identified, downloaded and configured by its login.
+        std::fill_n(device.DeviceStatus.bytes.begin(), 8, std::uint8_t(0));
+        if (!ConnectRemote(state))
+            LoadSettings(state);
+    } else {
+        state.commands.openUsb();
+        std::fill_n(device.DeviceStatus.bytes.begin(), 8, std::uint8_t(0));
+        inst.HardwareMode = startMode(device.DeviceType);
+        inst.LoadedMode.clear();
+        if (const std::uint32_t level = startInputLevel(device.DeviceType); level != 0) {
+            const std::array<std::uint32_t, 2> words{level, 0};
+            state.commands.WriteVendorOrRemote(vendor::kProbeLevel, 2, words);
+        }
     }
 
-    if (!device.InterfaceError) {
-        readStatusBlock(state);
+    if (!device.isRemote() && !device.InterfaceError) {
+        ReadStatusBlock(state);
         DownloadConfiguration(state);
         // A failed start-up download is reported by its messages; start-up goes on.
         inst.DownloadFailed = false;
         LoadSettings(state);
         ConfigureInstrument(state);
-    } else {
+    } else if (!device.isRemote()) {
         // The user's display settings still apply to files opened without an instrument.
         LoadSettings(state);
     }
@@ -253,6 +264,8 @@ void CloseProgram(AnalyzerState& state)
     }
     if (state.device.isUsb())
         state.commands.closeUsb();
+    if (state.remoteLink)
+        state.remoteLink->closeQuietly();
 }
 
 } // namespace seiran

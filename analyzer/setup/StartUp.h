@@ -19,6 +19,10 @@ struct StartUpOptions {
 // start mode, loads the settings, configures the instrument and its modules and sizes the window.
 void RunStartUp(AnalyzerState& state, const StartUpOptions& options = {});
 
+// Reads the instrument's status block into DeviceStatus (12 bytes by vendor request on newer
+// instruments, 8 by command 0xE1 on older ones) and takes AltTransferMode from it.
+void ReadStatusBlock(AnalyzerState& state);
+
 // After a download: resets the FPGA, checks the modules, sets the pages to their defaults and
 // pushes the instrument-wide and per-module start settings.
 void ConfigureInstrument(AnalyzerState& state);

@@ -1,0 +1,82 @@
+#include "RemoteOption.h"
+
+#include "DeviceState.h"
+#include "ManualClock.h"
+#include "core/AnalyzerState.h"
+#include "link/RemoteLogin.h"
+
+#include <QThread>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace seiran::cli {
+
+namespace {
+
+constexpr int kUsage = 2;
+// How often the paced clock gives real time back: fine enough for a 1 s poll.
+constexpr int kPacingMs = 20;
+
+// Reads one line from the terminal with the echo off; nullopt when there is no terminal.
+std::optional<QString> promptWithoutEcho(const char* prompt)
+{
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios old{};
+    ::tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::string line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line.push_back(char(c));
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::fputc('\n', stderr);
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+} // namespace
+
+std::optional<QString> remotePassword()
+{
+    if (const char* env = std::getenv("SEIRAN_PASSWORD"))
+        return QString::fromLocal8Bit(env);
+    return promptWithoutEcho("Password: ");
+}
+
+int setUpRemote(AnalyzerState& state, ManualClock& clock, const QString& targetText, const QString& user)
+{
+    RemoteSettings& remote = state.remote;
+    if (!setRemoteTarget(remote, targetText)) {
+        std::fprintf(stderr, "seiran-cli: --remote takes HOST or HOST:PORT (port 1 to 65535), not '%s'\n",
+                     targetText.toUtf8().constData());
+        return kUsage;
+    }
+    if (user.isEmpty() || !credentialFits(user)) {
+        std::fprintf(stderr, "seiran-cli: --remote needs --user ID (at most 32 bytes)\n");
+        return kUsage;
+    }
+    const std::optional<QString> password = remotePassword();
+    if (!password || password->isEmpty() || !credentialFits(*password)) {
+        std::fprintf(stderr, "seiran-cli: give the password in SEIRAN_PASSWORD or at the prompt (at most 32 bytes)\n");
+        return kUsage;
+    }
+    remote.UserID = user;
+    remote.Password = *password;
+    state.device.InterfaceKind = kInterfaceRemote;
+
+    ClockTimer& pacing = clock.timer(QStringLiteral("cliRealTimePacing"));
+    pacing.setHandler([] { QThread::msleep(kPacingMs); });
+    pacing.setInterval(kPacingMs);
+    return 0;
+}
+
+} // namespace seiran::cli
