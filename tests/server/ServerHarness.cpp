@@ -3,7 +3,13 @@
 #include "ServerState.h"
 #include "TobiraServer.h"
 
+#ifdef SEIRAN_SERVER_WINDOW_TESTS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QMetaObject>
 
 #include <arpa/inet.h>
@@ -26,7 +32,7 @@ void ensureApplication()
     static int argc = 1;
     static char name[] = "server_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new TestApplication(argc, argv);
 }
 
 void RecordingLog::addLine(const QString& line)

@@ -182,8 +182,10 @@ TEST(ServerSocket, ManyConnectionsOpenedAndDroppedLeaveTheOwnerServed)
     ServerThread server(11, testLimits());
     Owner owner(server);
     // Connections come and go faster than the server logs them; the count stays bounded.
-    // 10 000 in the manual run of the report; 1000 keep the suite short on a shared machine.
-    constexpr int kConnections = 1000;
+    // 1000 keep the suite short on a busy machine; SEIRAN_SERVER_TEST_CONNECTIONS=10000 runs more.
+    const int kConnections = qEnvironmentVariableIsSet("SEIRAN_SERVER_TEST_CONNECTIONS")
+        ? qEnvironmentVariableIntValue("SEIRAN_SERVER_TEST_CONNECTIONS")
+        : 1000;
     for (int i = 0; i < kConnections; ++i) {
         RawClient c(server.port());
         ASSERT_TRUE(c.isOpen()) << i;
