@@ -35,8 +35,6 @@ inline const QString kAnswerBacklog = QStringLiteral("　応答を受け取ら�
 inline const QString kLoginDelayed = QStringLiteral("　ログインの失敗が続いたため、応答を遅らせます。　IPアドレス=");
 inline const QString kListenFailed = QStringLiteral("ポート%1で接続を待てません。");
 
-inline const QString kWindowsVersionUnknown = QStringLiteral("Windowsのバージョンを取得できません。");
-
 // The relay's own messages (the server's copy of the device layer).
 inline const QString kWriteCountNotMultipleOf8 = QStringLiteral("USBWCount-2が8の倍数ではありません。");
 inline const QString kWriteCountOutOfRange = QStringLiteral("USBWCount-2が範囲外です。");
