@@ -122,7 +122,9 @@ void TobiraServer::acceptConnections()
 {
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
         const QString address = addressText(*socket);
-        if (int(m_connections.size()) >= m_limits.maxConnections && !evictIdleConnection()) {
+        const bool addressFull = connectionsFrom(address) >= m_limits.maxConnectionsPerAddress;
+        const bool serverFull = int(m_connections.size()) >= m_limits.maxConnections;
+        if ((addressFull || serverFull) && !evictIdleConnection(addressFull ? address : QString())) {
             m_log.addLine(logTimeStamp() + msg::kTooManyConnections + address);
             socket->abort();
             socket->deleteLater();
@@ -155,12 +157,18 @@ void TobiraServer::acceptConnections()
     }
 }
 
-bool TobiraServer::evictIdleConnection()
+int TobiraServer::connectionsFrom(const QString& address) const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [&](const Connection* c) { return c->address == address; }));
+}
+
+bool TobiraServer::evictIdleConnection(const QString& address)
 {
     const qint64 now = m_clock.elapsed();
     Connection* victim = nullptr;
     for (Connection* c : std::as_const(m_connections)) {
-        if (c->loggedIn || c->paused || now - c->lastRequestMs < m_limits.idleEvictMs)
+        if ((!address.isEmpty() && c->address != address) || c->loggedIn || c->paused || now - c->lastRequestMs < m_limits.idleEvictMs)
             continue;
         if (!victim || c->lastRequestMs < victim->lastRequestMs)
             victim = c;

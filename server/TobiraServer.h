@@ -25,6 +25,8 @@ struct ServerState;
 // How much the server gives each client before it stops serving it.
 struct ServerLimits {
     int maxConnections = 64;
+    // Connections from one address: one machine cannot take every place.
+    int maxConnectionsPerAddress = 16;
     // A request that has begun must be complete within this time, or its connection is closed.
     int requestDeadlineMs = 10000;
     // Answers a client has not taken yet; above this the server reads nothing more from it, and
@@ -81,7 +83,10 @@ private:
     void sweep();
     void drop(QTcpSocket* socket, const QString& why);
     void forget(QTcpSocket* socket);
-    bool evictIdleConnection();
+    // Closes the connection idle longest that may give its place (from `address` when not
+    // empty); false when none may.
+    bool evictIdleConnection(const QString& address);
+    int connectionsFrom(const QString& address) const;
     void scheduleRefresh();
     Connection* find(QTcpSocket* socket) const;
 

@@ -23,6 +23,7 @@ ServerLimits testLimits()
     limits.requestDeadlineMs = 400;
     limits.idleEvictMs = 300;
     limits.maxConnections = 32;
+    limits.maxConnectionsPerAddress = 24;
     limits.loginPolicy.freeFailures = 2;
     limits.loginPolicy.firstDelayMs = 100;
     limits.loginPolicy.maxDelayMs = 400;
@@ -219,6 +220,29 @@ TEST(ServerSocket, ConnectionLimitHoldsAndIdleStrangersMakeRoom)
     EXPECT_TRUE(owner.stillServed());
     EXPECT_LE(server.connectionCount(), limits.maxConnections);
     EXPECT_GE(server.log().countContaining(msg::kTooManyConnections), 1);
+}
+
+TEST(ServerSocket, OneMachineCannotTakeEveryPlace)
+{
+    const ServerLimits limits = testLimits();
+    ServerThread server(11, limits);
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < limits.maxConnections; ++i) {
+        crowd.push_back(std::make_unique<RawClient>());
+        crowd.back()->connectTo(server.port(), "127.0.0.3");
+    }
+    // Another machine still gets in at once and is served.
+    RawClient other;
+    ASSERT_TRUE(other.connectTo(server.port(), "127.0.0.4"));
+    const auto login = other.exchange(loginRequest(1, "user", "secret"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(server.ownerAddress(), QStringLiteral("127.0.0.4"));
+    const auto info = other.exchange(readRequest(2, 0, 0xC3, 8));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(wordAt(*info, 4), 2u);
+    int fromCrowd = 0;
+    server.run([&](ServerRuntime& runtime) { fromCrowd = runtime.server()->connectionCount() - 1; });
+    EXPECT_LE(fromCrowd, limits.maxConnectionsPerAddress);
 }
 
 TEST(ServerSocket, RepeatedFailedLoginsAreSlowedButTheRightOneStillGetsIn)
