@@ -3,6 +3,7 @@
 #include "AnalyzerPanel.h"
 #include "AnalyzerSettingsBox.h"
 #include "DisplayBox.h"
+#include "GeneratorPanel.h"
 #include "ProgramIcon.h"
 #include "SignalGrid.h"
 #include "SplashForm.h"
@@ -121,6 +122,7 @@ MainWindow::~MainWindow()
     m_redrawTimer.stop();
     // These hold the state; they go before it does.
     delete m_panel;
+    delete m_genPanel;
     delete m_displayBox;
     delete m_analyzerSettingsBox;
     delete m_splash;
@@ -138,6 +140,8 @@ void MainWindow::createPages()
     }
     m_panel = new AnalyzerPanel(*m_state, m_pageSheets[0]);
     m_pageSheets[0]->layout()->addWidget(m_panel);
+    m_genPanel = new GeneratorPanel(*m_state, m_pageSheets[std::size_t(kFirstGeneratorPage)]);
+    m_pageSheets[std::size_t(kFirstGeneratorPage)]->layout()->addWidget(m_genPanel);
     loadPageTabs();
 }
 
@@ -332,6 +336,12 @@ void MainWindow::PageControlChange(int tabIndex)
         m_panel->show();
         m_panel->setUpPage(tabIndex);
         ++m_redrawCount;
+    } else if (IsGeneratorPage(tabIndex)) {
+        QWidget* sheet = m_pageSheets[std::size_t(tabIndex)];
+        if (m_genPanel->parentWidget() != sheet)
+            sheet->layout()->addWidget(m_genPanel);
+        m_genPanel->show();
+        m_genPanel->setUpPage(tabIndex);
     }
     m_dirtyPages.reset(std::size_t(tabIndex));
     loadMenuStates();
@@ -366,8 +376,11 @@ void MainWindow::redrawTick()
     if (IsAnalyzerPage(page) && m_dirtyPages.test(std::size_t(page)) && m_panel->page() == page) {
         m_panel->redrawPage();
         ++m_redrawCount;
+    } else if (IsGeneratorPage(page) && m_dirtyPages.test(std::size_t(page)) && m_genPanel->page() == page) {
+        m_genPanel->redrawPage();
     } else {
         m_panel->loadControlStates();
+        m_genPanel->loadControlStates();
     }
     // Pages not shown are drawn when they are shown.
     m_dirtyPages.reset();
@@ -427,11 +440,13 @@ void MainWindow::repaintLogIfDue()
 
 // ---- questions, files, clipboard, download window
 
-bool MainWindow::askOkCancel(const QString& question)
+bool MainWindow::askOkCancel(const QString& question) { return askOkCancelCaptioned(QStringLiteral("Seiran"), question); }
+
+bool MainWindow::askOkCancelCaptioned(const QString& caption, const QString& question)
 {
     if (m_unattended)
         return false;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Seiran"), question, QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
     return box.exec() == QMessageBox::Ok;

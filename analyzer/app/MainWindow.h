@@ -28,6 +28,7 @@ namespace seiran::app {
 class AnalyzerPanel;
 class AnalyzerSettingsBox;
 class DisplayBox;
+class GeneratorPanel;
 class SplashForm;
 
 // What the window starts with.
@@ -52,6 +53,7 @@ public:
 
     AnalyzerState& state() { return *m_state; }
     AnalyzerPanel& analyzerPanel() { return *m_panel; }
+    GeneratorPanel& generatorPanel() { return *m_genPanel; }
     QTabWidget& pageControl() { return *m_pageControl; }
     QPlainTextEdit& memMessage() { return *m_memMessage; }
     SplashForm& splashForm() { return *m_splash; }
@@ -105,6 +107,7 @@ public:
     void appendLogLine(const QString& line) override;
     void deleteLastLogLines(int count) override;
     bool askOkCancel(const QString& question) override;
+    bool askOkCancelCaptioned(const QString& caption, const QString& question) override;
     void showError(const QString& message) override;
     QString chooseOpenFile(const FileDialogRequest& request) override;
     QString chooseSaveFile(const FileDialogRequest& request) override;
@@ -135,6 +138,7 @@ private:
     QTabWidget* m_pageControl = nullptr;
     std::array<QWidget*, 10> m_pageSheets{};
     AnalyzerPanel* m_panel = nullptr;
+    GeneratorPanel* m_genPanel = nullptr; // shared by the generator pages
     QPlainTextEdit* m_memMessage = nullptr;
     SplashForm* m_splash = nullptr;
     DisplayBox* m_displayBox = nullptr;

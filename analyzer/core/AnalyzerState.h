@@ -10,6 +10,7 @@
 #include "core/InstrumentState.h"
 #include "files/DisplaySettings.h"
 #include "files/SettingsFile.h"
+#include "generator/GeneratorState.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -68,6 +69,8 @@ public:
     TransferWorkspace transferWorkspace;
     std::unique_ptr<CompareLists> compareLists; // made by the first waveform compare
     RepeatSaveSettings repeatSave;
+    // ---- generator pages: the cell view's mouse gesture and the run control's entry points
+    GeneratorEditState generatorEdit;
     QString ProgramFolder;
     std::mt19937 random;
 
