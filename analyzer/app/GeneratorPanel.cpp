@@ -313,6 +313,10 @@ void GeneratorPanel::loadRangeFields()
     const PageState& p = m_state.pages[std::size_t(m_page)];
     m_edtGenStartTime->setText(p.GenStartText);
     m_edtGenEndTime->setText(p.GenEndText);
+    // A field holding an error keeps its text, in red.
+    const QString red = QStringLiteral("color: red");
+    m_edtGenStartTime->setStyleSheet(m_state.controls.genStartFieldRed ? red : QString());
+    m_edtGenEndTime->setStyleSheet(m_state.controls.genEndFieldRed ? red : QString());
 }
 
 void GeneratorPanel::loadScrollBars()
@@ -372,10 +376,10 @@ void GeneratorPanel::loadControlStates()
 {
     const ControlState& c = m_state.controls;
     m_btnGenRun->setEnabled(c.generatorRunEnabled);
-    m_btnGenStop->setEnabled(c.generator.stopEnabled);
-    m_cmbGenInterval->setEnabled(c.generator.intervalEnabled);
-    m_cmbGenTimes->setEnabled(c.generator.timesEnabled);
-    m_cmbGenDataCnt->setEnabled(c.generator.dataCountEnabled);
+    m_btnGenStop->setEnabled(c.generatorStopEnabled);
+    m_cmbGenInterval->setEnabled(c.generatorIntervalEnabled);
+    m_cmbGenTimes->setEnabled(c.generatorTimesEnabled);
+    m_cmbGenDataCnt->setEnabled(c.generatorDataCountEnabled);
 }
 
 // ---- handlers
@@ -470,7 +474,7 @@ void GeneratorPanel::edtGenStartTimeExit()
     p.GenStartText = m_edtGenStartTime->text();
     if (const auto& left = m_state.generatorEdit.runControl.rangeStartLeft)
         left(m_state, m_page);
-    m_edtGenStartTime->setStyleSheet(p.GenRangeError ? QStringLiteral("color: red") : QString());
+    loadRangeFields();
 }
 
 void GeneratorPanel::edtGenEndTimeExit()
@@ -479,7 +483,7 @@ void GeneratorPanel::edtGenEndTimeExit()
     p.GenEndText = m_edtGenEndTime->text();
     if (const auto& left = m_state.generatorEdit.runControl.rangeEndLeft)
         left(m_state, m_page);
-    m_edtGenEndTime->setStyleSheet(p.GenRangeError ? QStringLiteral("color: red") : QString());
+    loadRangeFields();
 }
 
 void GeneratorPanel::imgWaveMouseDown(int x, int y, Qt::MouseButton button)

@@ -21,20 +21,18 @@ struct AnalyzerControls {
     bool samplingEdgeEnabled = true; // cmbSelESmpP
 };
 
-// The shared controls of the generator pages, as the page shown has them; btnGenRun is
-// ControlState::generatorRunEnabled.
-struct GeneratorControls {
-    bool stopEnabled = false;     // btnGenStop
-    bool intervalEnabled = true;  // cmbGenInterval
-    bool timesEnabled = true;     // cmbGenTimes
-    bool dataCountEnabled = true; // cmbGenDataCnt
-};
-
 // The state of the controls that behaviour depends on; widgets load from it.
 struct ControlState {
     AnalyzerControls analyzer;
     bool generatorRunEnabled = true;
-    GeneratorControls generator;
+    // The other run controls of the generator pages (btnGenStop, cmbGenInterval, cmbGenTimes,
+    // cmbGenDataCnt) and the look of the range fields: red text while the field holds an error.
+    bool generatorStopEnabled = false;
+    bool generatorIntervalEnabled = true;
+    bool generatorTimesEnabled = true;
+    bool generatorDataCountEnabled = true;
+    bool genStartFieldRed = false;
+    bool genEndFieldRed = false;
     bool hardwareMenuEnabled = true;
     bool interfaceMenuEnabled = true;
     std::array<bool, 10> pageTabVisible{true, true, true, true, true, true, true, true, true, false};

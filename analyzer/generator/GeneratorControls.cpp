@@ -70,12 +70,12 @@ void LoadGeneratorRunStates(AnalyzerState& state, int page)
 {
     const PageState& p = state.pages[std::size_t(page)];
     const bool idle = !p.running && !p.stopRequested && !state.device.InterfaceError && p.channelCount > 0;
-    state.controls.generatorRunEnabled = idle;
-    GeneratorControls& c = state.controls.generator;
-    c.intervalEnabled = idle;
-    c.timesEnabled = idle;
-    c.dataCountEnabled = idle;
-    c.stopEnabled = p.running;
+    ControlState& c = state.controls;
+    c.generatorRunEnabled = idle;
+    c.generatorIntervalEnabled = idle;
+    c.generatorTimesEnabled = idle;
+    c.generatorDataCountEnabled = idle;
+    c.generatorStopEnabled = p.running;
 }
 
 QStringList GeneratorDataCountList(int page, const PageState& p)

@@ -1,7 +1,7 @@
 // Cell editing of a generator cell page: the geometry of the cell view, the mouse gestures and the
 // edit buttons, on the page's pattern planes and selection marks.
 
-#include "GeneratorRig.h"
+#include "EditRig.h"
 #include "generator/CellEdit.h"
 #include "generator/GeneratorCells.h"
 
@@ -30,7 +30,7 @@ TEST(CellGeometry, EdgesOfFirstAndLastCellAndOfTheArea)
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", " << c.cells << " cells");
-        GeneratorRig rig(16, 256);
+        EditRig rig(16, 256);
         PageState& p = rig.page();
         p.zoomFactor = c.zoom;
         p.GenDataCount = c.cells;
@@ -69,7 +69,7 @@ TEST(CellGeometry, EdgesOfFirstAndLastCellAndOfTheArea)
 
 TEST(CellGesture, DragSelectsAndShrinksBackToThePointer)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     PageState& p = rig.page();
     AnalyzerState& s = rig.state;
     CellRange r = imgWaveMouseDown(s, kPage, cellX(p, 3), rowY(2));
@@ -104,7 +104,7 @@ TEST(CellGesture, DragSelectsAndShrinksBackToThePointer)
 
 TEST(CellGesture, PressOnAMarkedCellDeselectsEverythingReached)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     PageState& p = rig.page();
     AnalyzerState& s = rig.state;
     rig.setMarks(1, QStringLiteral("1111111111"));
@@ -122,7 +122,7 @@ TEST(CellGesture, PressOnAMarkedCellDeselectsEverythingReached)
 
 TEST(CellGesture, ADragKeepsItsChannelWhenThePointerLeavesTheRow)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     PageState& p = rig.page();
     AnalyzerState& s = rig.state;
     imgWaveMouseDown(s, kPage, cellX(p, 2), rowY(2));
@@ -142,7 +142,7 @@ TEST(CellGesture, ADragKeepsItsChannelWhenThePointerLeavesTheRow)
 
 TEST(CellGesture, OnlyCellPagesAreEdited)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     rig.setUpPage(5, 10, 8, 32768); // a large page
     PageState& large = rig.page(5);
     EXPECT_TRUE(imgWaveMouseDown(rig.state, 5, 20, 45).empty());
@@ -154,7 +154,7 @@ TEST(CellGesture, OnlyCellPagesAreEdited)
 
 TEST(CellButtons, OneAndZeroWriteTheMarkedCellsAndClearTheMarks)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     AnalyzerState& s = rig.state;
     PageState& p = rig.page();
     p.GenDataCount = 128;
@@ -184,7 +184,7 @@ TEST(CellButtons, OneAndZeroWriteTheMarkedCellsAndClearTheMarks)
 
 TEST(CellButtons, ClearSelectionKeepsThePattern)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     rig.setLevels(4, QStringLiteral("0110"));
     rig.setMarks(4, QStringLiteral("1111"));
     btnGenClearSlctClick(rig.state, kPage);
@@ -215,7 +215,7 @@ TEST(CellButtons, ClockRepeatsThePeriodOfTheFirstTwoRuns)
     };
     for (const ClockCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GeneratorRig rig(16, 256);
+        EditRig rig(16, 256);
         PageState& p = rig.page();
         p.GenDataCount = c.cells;
         const QString marks = QString::fromUtf8(c.marks);
@@ -232,7 +232,7 @@ TEST(CellButtons, ClockRepeatsThePeriodOfTheFirstTwoRuns)
 
 TEST(CellButtons, ClockWorksPerChannelAndLeavesCellsBeyondTheCount)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     PageState& p = rig.page();
     p.GenDataCount = 64;
     rig.setMarks(2, QStringLiteral("0011"));      // period 4: 0011
@@ -247,7 +247,7 @@ TEST(CellButtons, ClockWorksPerChannelAndLeavesCellsBeyondTheCount)
 
 TEST(CellButtons, AllClearAsksFirstAndCancelChangesNothing)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     AnalyzerState& s = rig.state;
     rig.setLevels(1, QStringLiteral("1011"));
     rig.setMarks(2, QStringLiteral("0110"));

@@ -1,7 +1,7 @@
 // The settings controls of the generator pages: the page setup that loads the shared controls
 // from a page, and the handlers of the lists, with what they tell the run control.
 
-#include "GeneratorRig.h"
+#include "EditRig.h"
 #include "generator/CellEdit.h"
 #include "generator/GeneratorControls.h"
 
@@ -34,7 +34,7 @@ struct SentSettings {
 
 TEST(GeneratorPageSetup, CellPageDefaults)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     const GeneratorPageControls c = SetUpGeneratorPage(rig.state, kPage);
     EXPECT_TRUE(c.cellPage);
     EXPECT_FALSE(c.largePage);
@@ -51,29 +51,29 @@ TEST(GeneratorPageSetup, CellPageDefaults)
     EXPECT_EQ(c.zoomIndex, 1);
     EXPECT_EQ(c.selectTime, QStringLiteral("0nS"));
     EXPECT_TRUE(rig.state.controls.generatorRunEnabled);
-    EXPECT_FALSE(rig.state.controls.generator.stopEnabled);
+    EXPECT_FALSE(rig.state.controls.generatorStopEnabled);
 }
 
 TEST(GeneratorPageSetup, RunningPageKeepsItsRunControlsDisabled)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     rig.page().running = true;
     SetUpGeneratorPage(rig.state, kPage);
     EXPECT_FALSE(rig.state.controls.generatorRunEnabled);
-    EXPECT_FALSE(rig.state.controls.generator.intervalEnabled);
-    EXPECT_FALSE(rig.state.controls.generator.timesEnabled);
-    EXPECT_FALSE(rig.state.controls.generator.dataCountEnabled);
-    EXPECT_TRUE(rig.state.controls.generator.stopEnabled);
+    EXPECT_FALSE(rig.state.controls.generatorIntervalEnabled);
+    EXPECT_FALSE(rig.state.controls.generatorTimesEnabled);
+    EXPECT_FALSE(rig.state.controls.generatorDataCountEnabled);
+    EXPECT_TRUE(rig.state.controls.generatorStopEnabled);
     rig.page().running = false;
     rig.page().stopRequested = true; // stopping: STOP is already off
     SetUpGeneratorPage(rig.state, kPage);
     EXPECT_FALSE(rig.state.controls.generatorRunEnabled);
-    EXPECT_FALSE(rig.state.controls.generator.stopEnabled);
+    EXPECT_FALSE(rig.state.controls.generatorStopEnabled);
 }
 
 TEST(GeneratorPageSetup, EachPageShowsItsOwnValues)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     rig.setUpPage(5, 10, 8, 1024);
     SentSettings settings(rig.state);
     cmbGenIntervalChange(rig.state, kPage, 6);       // 1μS
@@ -106,7 +106,7 @@ TEST(GeneratorPageSetup, EachPageShowsItsOwnValues)
 
 TEST(GeneratorSettings, DataCountOutsideTheListIsIgnored)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     SentSettings settings(rig.state);
     cmbGenDataCntChange(rig.state, kPage, QStringLiteral("100"));
     cmbGenDataCntChange(rig.state, kPage, QStringLiteral("x"));
@@ -116,7 +116,7 @@ TEST(GeneratorSettings, DataCountOutsideTheListIsIgnored)
 
 TEST(GeneratorSettings, IntervalChangeResetsTheSelectedLengthAndRedraws)
 {
-    GeneratorRig rig(16, 256);
+    EditRig rig(16, 256);
     rig.page().GenSelectTimeText = QStringLiteral("300nS");
     cmbGenIntervalChange(rig.state, kPage, 9); // 10μS
     EXPECT_EQ(rig.page().GenTimeText, QStringLiteral("2.56mS"));
@@ -126,7 +126,7 @@ TEST(GeneratorSettings, IntervalChangeResetsTheSelectedLengthAndRedraws)
 
 TEST(GeneratorSettings, LargePageRefusesTheFirstInterval)
 {
-    GeneratorRig rig(8, 32768);
+    EditRig rig(8, 32768);
     SentSettings settings(rig.state);
     const GeneratorPageControls c = SetUpGeneratorPage(rig.state, kPage);
     EXPECT_TRUE(c.largePage);
@@ -150,7 +150,7 @@ TEST(GeneratorSettings, LargePageRefusesTheFirstInterval)
 
 TEST(GeneratorSettings, FirstIntervalOnACellPageIsTaken)
 {
-    GeneratorRig rig(16, 1024);
+    EditRig rig(16, 1024);
     cmbGenIntervalChange(rig.state, kPage, 0);
     EXPECT_EQ(rig.page().intervalIndex, 0);
     EXPECT_TRUE(rig.frontEnd.logLines().isEmpty());
@@ -158,7 +158,7 @@ TEST(GeneratorSettings, FirstIntervalOnACellPageIsTaken)
 
 TEST(GeneratorRangePage, UnitLabelsAndRangeTextsFollowTheInterval)
 {
-    GeneratorRig rig(16, 256, true);
+    EditRig rig(16, 256, true);
     PageState& p = rig.page();
     GeneratorPageControls c = SetUpGeneratorPage(rig.state, kPage);
     EXPECT_TRUE(c.rangePage);

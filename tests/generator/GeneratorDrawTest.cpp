@@ -1,7 +1,7 @@
 // Drawing of a generator cell page through the recording canvas: the traces at the cell edges,
 // the grid, the labels and the look of selected cells, also when the view is scrolled.
 
-#include "GeneratorRig.h"
+#include "EditRig.h"
 #include "render/RecordingCanvas.h"
 #include "generator/GeneratorCells.h"
 #include "generator/GeneratorDraw.h"
@@ -42,7 +42,7 @@ bool hasFill(const RecordingCanvas& canvas, int x, int y, int w, int h, Rgb colo
 
 TEST(CellPageDrawing, TracesChangeAtTheCellEdges)
 {
-    GeneratorRig rig(4, 256);
+    EditRig rig(4, 256);
     PageState& p = rig.page();
     p.GenDataCount = 32;
     rig.setLevels(1, QStringLiteral("0011"));
@@ -75,7 +75,7 @@ TEST(CellPageDrawing, TracesChangeAtTheCellEdges)
 
 TEST(CellPageDrawing, SelectedCellsInNavyWithWhiteLevels)
 {
-    GeneratorRig rig(4, 256);
+    EditRig rig(4, 256);
     PageState& p = rig.page();
     p.GenDataCount = 32;
     p.zoomFactor = 0.5;
@@ -96,7 +96,7 @@ TEST(CellPageDrawing, SelectedCellsInNavyWithWhiteLevels)
 
 TEST(CellPageDrawing, ARangeRedrawsEachCellInItsLook)
 {
-    GeneratorRig rig(4, 256);
+    EditRig rig(4, 256);
     PageState& p = rig.page();
     p.cellSelection.setRange(1, 3, 4, true);
     RecordingCanvas canvas(800, 200);
@@ -112,7 +112,7 @@ TEST(CellPageDrawing, ARangeRedrawsEachCellInItsLook)
 
 TEST(CellPageDrawing, ScrolledViewDrawsOnlyTheCellsInTheWindow)
 {
-    GeneratorRig rig(4, 1024);
+    EditRig rig(4, 1024);
     PageState& p = rig.page();
     p.cellSelection.set(1, 500, true);
     p.cellSelection.set(1, 10, true);
@@ -130,7 +130,7 @@ TEST(CellPageDrawing, ScrolledViewDrawsOnlyTheCellsInTheWindow)
 
 TEST(LargeGeneratorPage, DrawsThePatternLikeACapture)
 {
-    GeneratorRig rig(8, 32768);
+    EditRig rig(8, 32768);
     PageState& p = rig.page();
     for (int n = 100; n < 200; ++n)
         p.sampleBits.set(0, n, true);

@@ -10,6 +10,7 @@
 #include "generator/GeneratorCells.h"
 #include "generator/GeneratorDraw.h"
 #include "view/Pages.h"
+#include "WaveImage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ TEST(GeneratorWindow, SettingsAndTheRunButtonGoThroughTheCore)
         ++runs;
         s.pages[std::size_t(page)].running = true;
         s.controls.generatorRunEnabled = false;
-        s.controls.generator.stopEnabled = true;
+        s.controls.generatorStopEnabled = true;
     };
     window.showPage(kPage);
     app::GeneratorPanel& panel = window.generatorPanel();
@@ -108,6 +109,41 @@ TEST(GeneratorWindow, SettingsAndTheRunButtonGoThroughTheCore)
     window.showPage(kPage);
     EXPECT_EQ(panel.cmbGenDataCnt()->currentText(), QString::number(p.dataCount / 2));
     EXPECT_FALSE(panel.btnGenRun()->isEnabled()); // still running
+}
+
+TEST(GeneratorWindow, LargePageShowsItsPatternLikeACapture)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 7, QStringLiteral("信号発生 8ch 32Kbit"));
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    int page = -1;
+    for (int g = kFirstGeneratorPage; g < kFirstGeneratorPage + kGeneratorPageCount && page < 0; ++g)
+        if (state.controls.pageTabVisible[std::size_t(g)] && IsLargeGeneratorPage(g, state.pages[std::size_t(g)]))
+            page = g;
+    ASSERT_GE(page, 0);
+    PageState& p = state.pages[std::size_t(page)];
+    for (int n = 100; n < 200; ++n)
+        p.sampleBits.set(0, n, true);
+    window.showPage(page);
+    app::GeneratorPanel& panel = window.generatorPanel();
+    EXPECT_FALSE(panel.imgWave()->isVisible());
+    EXPECT_TRUE(panel.imgWave2()->isVisible());
+    EXPECT_FALSE(panel.btnGenSetH()->isEnabled());
+    EXPECT_FALSE(panel.btnAllClear()->isEnabled());
+    EXPECT_EQ(panel.cmbGenZoom()->count(), 8);
+    EXPECT_EQ(panel.cmbGenDataCnt()->currentText(), QStringLiteral("32768"));
+    // Channel 0 rises at sample 100: x = 115 at ×1, a black line from the high to the low level.
+    const QImage& picture = panel.imgWave2()->picture();
+    EXPECT_EQ(picture.pixel(115, 49), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(150, 43), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(150, 55), qRgb(255, 255, 255));
+
+    // The first interval is refused on a large page; the list shows the second.
+    panel.cmbGenInterval()->setCurrentIndex(0);
+    panel.cmbGenIntervalChange(0);
+    EXPECT_EQ(panel.cmbGenInterval()->currentIndex(), 1);
+    EXPECT_EQ(p.intervalIndex, 1);
 }
 
 } // namespace

@@ -15,8 +15,8 @@ namespace seiran::gentest {
 inline constexpr int kPage = 4;
 inline constexpr int kSlot = 9;
 
-struct GeneratorRig {
-    explicit GeneratorRig(int channels = 16, int depth = 256, bool rangeMode = false)
+struct EditRig {
+    explicit EditRig(int channels = 16, int depth = 256, bool rangeMode = false)
         : state(clock, frontEnd, QString())
     {
         setUpPage(kPage, kSlot, channels, depth, rangeMode);
