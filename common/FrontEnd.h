@@ -28,6 +28,12 @@ public:
 
     // A modal OK/Cancel question; true for OK.
     virtual bool askOkCancel(const QString& question) = 0;
+    // The same question in a box with its own caption; front ends without captions ask plainly.
+    virtual bool askOkCancelCaptioned(const QString& caption, const QString& question)
+    {
+        (void)caption;
+        return askOkCancel(question);
+    }
     // A modal error box (file and conversion errors).
     virtual void showError(const QString& message) = 0;
 

@@ -19,7 +19,7 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Run one capture, save the window picture to this PNG file and end."),
                                         QStringLiteral("FILE"));
-    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("screenshot: the analyzer page, 0 to 3."),
+    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("screenshot: the analyzer page, 0 to 3, or a generator page, 4 to 7, with a pattern drawn on it."),
                                   QStringLiteral("P"), QStringLiteral("0"));
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("screenshot: the sampling interval as the list shows it (10nS)."),
@@ -76,8 +76,8 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     o.screenshotFile = parser.value(screenshot);
     bool pageOk = false;
     o.page = parser.value(page).toInt(&pageOk);
-    if (!pageOk || o.page < 0 || o.page > 3) {
-        parsed.error = QStringLiteral("--page takes 0 to 3");
+    if (!pageOk || o.page < 0 || o.page > 7) {
+        parsed.error = QStringLiteral("--page takes 0 to 7");
         return parsed;
     }
     o.interval = parser.value(interval);

@@ -5,6 +5,7 @@
 #include "DisplayBox.h"
 #include "HardwareDialog.h"
 #include "InterfaceDialog.h"
+#include "GeneratorPanel.h"
 #include "ProgramIcon.h"
 #include "ProtocolPanel.h"
 #include "SignalGrid.h"
@@ -130,6 +131,7 @@ MainWindow::~MainWindow()
     // These hold the state; they go before it does.
     delete m_panel;
     delete m_protocolPanel;
+    delete m_genPanel;
     delete m_displayBox;
     delete m_analyzerSettingsBox;
     delete m_hardwareDialog;
@@ -154,6 +156,8 @@ void MainWindow::createPages()
     m_pageSheets[std::size_t(kProtocolPage)]->layout()->addWidget(m_protocolPanel);
     m_testPage = new TestPage(*m_state, m_pageSheets[kPageCount - 1]);
     m_pageSheets[kPageCount - 1]->layout()->addWidget(m_testPage);
+    m_genPanel = new GeneratorPanel(*m_state, m_pageSheets[std::size_t(kFirstGeneratorPage)]);
+    m_pageSheets[std::size_t(kFirstGeneratorPage)]->layout()->addWidget(m_genPanel);
     loadPageTabs();
 }
 
@@ -370,6 +374,12 @@ void MainWindow::PageControlChange(int tabIndex)
         m_panel->show();
         m_panel->setUpPage(tabIndex);
         ++m_redrawCount;
+    } else if (IsGeneratorPage(tabIndex)) {
+        QWidget* sheet = m_pageSheets[std::size_t(tabIndex)];
+        if (m_genPanel->parentWidget() != sheet)
+            sheet->layout()->addWidget(m_genPanel);
+        m_genPanel->show();
+        m_genPanel->setUpPage(tabIndex);
     }
     m_dirtyPages.reset(std::size_t(tabIndex));
     loadMenuStates();
@@ -404,8 +414,11 @@ void MainWindow::redrawTick()
     if (IsAnalyzerPage(page) && m_dirtyPages.test(std::size_t(page)) && m_panel->page() == page) {
         m_panel->redrawPage();
         ++m_redrawCount;
+    } else if (IsGeneratorPage(page) && m_dirtyPages.test(std::size_t(page)) && m_genPanel->page() == page) {
+        m_genPanel->redrawPage();
     } else {
         m_panel->loadControlStates();
+        m_genPanel->loadControlStates();
     }
     // Pages not shown are drawn when they are shown.
     m_dirtyPages.reset();
@@ -465,11 +478,13 @@ void MainWindow::repaintLogIfDue()
 
 // ---- questions, files, clipboard, download window
 
-bool MainWindow::askOkCancel(const QString& question)
+bool MainWindow::askOkCancel(const QString& question) { return askOkCancelCaptioned(QStringLiteral("Seiran"), question); }
+
+bool MainWindow::askOkCancelCaptioned(const QString& caption, const QString& question)
 {
     if (m_unattended)
         return false;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Seiran"), question, QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
     return box.exec() == QMessageBox::Ok;

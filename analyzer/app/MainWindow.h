@@ -32,6 +32,7 @@ class DisplayBox;
 class ProtocolPanel;
 class HardwareDialog;
 class InterfaceDialog;
+class GeneratorPanel;
 class SplashForm;
 class TestPage;
 
@@ -58,6 +59,7 @@ public:
     AnalyzerState& state() { return *m_state; }
     AnalyzerPanel& analyzerPanel() { return *m_panel; }
     ProtocolPanel& protocolPanel() { return *m_protocolPanel; }
+    GeneratorPanel& generatorPanel() { return *m_genPanel; }
     QTabWidget& pageControl() { return *m_pageControl; }
     QPlainTextEdit& memMessage() { return *m_memMessage; }
     SplashForm& splashForm() { return *m_splash; }
@@ -122,6 +124,7 @@ public:
     void appendLogLine(const QString& line) override;
     void deleteLastLogLines(int count) override;
     bool askOkCancel(const QString& question) override;
+    bool askOkCancelCaptioned(const QString& caption, const QString& question) override;
     void showError(const QString& message) override;
     QString chooseOpenFile(const FileDialogRequest& request) override;
     QString chooseSaveFile(const FileDialogRequest& request) override;
@@ -155,6 +158,7 @@ private:
     std::array<QWidget*, 10> m_pageSheets{};
     AnalyzerPanel* m_panel = nullptr;
     ProtocolPanel* m_protocolPanel = nullptr;
+    GeneratorPanel* m_genPanel = nullptr; // shared by the generator pages
     QPlainTextEdit* m_memMessage = nullptr;
     SplashForm* m_splash = nullptr;
     DisplayBox* m_displayBox = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AnalyzerPanel.h"
 #include "AppOptions.h"
+#include "GeneratorScreenshot.h"
 #include "MainWindow.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RunControl.h"
@@ -9,6 +10,7 @@
 #include "render/Navigation.h"
 #include "core/AnalyzerState.h"
 #include "view/PageLists.h"
+#include "view/Pages.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -71,6 +73,8 @@ int runScreenshot(MainWindow& window, const AppOptions& options)
 {
     AnalyzerState& state = window.state();
     const int page = options.page;
+    if (IsGeneratorPage(page))
+        return runGeneratorScreenshot(window, options);
     if (page >= state.instrument.AnalyzerPageCount || !state.controls.pageTabVisible[std::size_t(page)]) {
         fail(QStringLiteral("page %1 has no analyzer module").arg(page));
         return 1;

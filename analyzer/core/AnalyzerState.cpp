@@ -2,6 +2,8 @@
 
 #include "FrontEnd.h"
 #include "capture/Compare.h"
+#include "generator/GeneratorRange.h"
+#include "generator/GeneratorRun.h"
 #include "link/RemoteLink.h"
 #include "view/PageLists.h"
 
@@ -18,6 +20,16 @@ AnalyzerState::AnalyzerState(Clock& clock, FrontEnd& frontEnd, const ProgramPath
 {
     log.setFrontEnd(&frontEnd);
     repeatSave.folder = QDir(QDir::homePath()).filePath(QStringLiteral("tobira_work"));
+    // The generator pages' buttons, lists and range fields reach the run control through these
+    // hooks, so a test of the controls can watch them without an instrument.
+    GeneratorRunControl& run = generatorEdit.runControl;
+    run.run = StartGeneration;
+    run.stop = StopGeneration;
+    run.sendInterval = SendGeneratorInterval;
+    run.sendDataCount = SendGeneratorDataCount;
+    run.sendTimes = SendGeneratorTimes;
+    run.rangeStartLeft = [](AnalyzerState& s, int page) { GenStartTimeExit(s, page, s.pages[std::size_t(page)].GenStartText); };
+    run.rangeEndLeft = [](AnalyzerState& s, int page) { GenEndTimeExit(s, page, s.pages[std::size_t(page)].GenEndText); };
 }
 
 AnalyzerState::~AnalyzerState() = default;

@@ -14,6 +14,7 @@
 #include "protocol/GridClipboard.h"
 #include "protocol/ProtocolState.h"
 #include "link/RemoteLogin.h"
+#include "generator/GeneratorState.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -75,6 +76,8 @@ public:
     TransferWorkspace transferWorkspace;
     std::unique_ptr<CompareLists> compareLists; // made by the first waveform compare
     RepeatSaveSettings repeatSave;
+    // ---- generator pages: the cell view's mouse gesture and the run control's entry points
+    GeneratorEditState generatorEdit;
     QString ProgramFolder;
     // Where the settings file and the files the user saves go when that is not the program folder
     // (an installed program): empty means the program folder.

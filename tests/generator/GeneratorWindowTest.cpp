@@ -1,0 +1,150 @@
+// The generator page of the window on the simulated TK-C4: the page shows its pattern, a drag on
+// the cell view and the edit buttons change the page's state through the core, and the picture
+// follows.
+
+#include "GeneratorCellView.h"
+#include "GeneratorPanel.h"
+#include "ManualClock.h"
+#include "WindowFixture.h"
+#include "core/AnalyzerState.h"
+#include "generator/GeneratorCells.h"
+#include "generator/GeneratorDraw.h"
+#include "view/Pages.h"
+#include "WaveImage.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace seiran {
+namespace {
+
+constexpr int kPage = kFirstGeneratorPage;
+
+QRgb rgb(Rgb c) { return qRgb(c.r, c.g, c.b); }
+
+// The middle of cell n of channel k in widget coordinates of a cell view scrolled to 0.
+QPoint cellPoint(const PageState& p, int n, int k)
+{
+    return {(CellLeftX(p.zoomFactor, n) + CellRightX(p.zoomFactor, n)) / 2, CellRowTop(k) + 10};
+}
+
+TEST(GeneratorWindow, DragAndOneWriteThePatternAndThePictureFollows)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    ASSERT_TRUE(state.controls.pageTabVisible[std::size_t(kPage)]);
+    window.showPage(kPage);
+    app::GeneratorPanel& panel = window.generatorPanel();
+    ASSERT_EQ(panel.page(), kPage);
+    ASSERT_TRUE(panel.imgWave()->isVisible());
+    PageState& p = state.pages[std::size_t(kPage)];
+    ASSERT_TRUE(IsCellPage(kPage, p));
+    EXPECT_EQ(panel.edtGenTime()->text(), p.GenTimeText);
+    EXPECT_EQ(panel.cmbGenInterval()->currentText(), QStringLiteral("100nS"));
+
+    // A drag along channel 2 from cell 3 to cell 6, the pointer straying onto channel 3's row.
+    app::GeneratorCellView* view = panel.imgWave();
+    QTest::mousePress(view, Qt::LeftButton, {}, cellPoint(p, 3, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(cellPoint(p, 6, 3)), view->mapToGlobal(QPointF(cellPoint(p, 6, 3))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, cellPoint(p, 6, 3));
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(p.cellSelection.marked(2, n), n >= 3 && n <= 6) << n;
+        EXPECT_FALSE(p.cellSelection.marked(3, n)) << n;
+    }
+    EXPECT_EQ(panel.edtGenSelectTime()->text(), QStringLiteral("400nS"));
+    const QPoint selected = cellPoint(p, 4, 2) + QPoint(0, -8);
+    EXPECT_EQ(view->picture().pixel(selected), rgb(kSelectedCellNavy));
+
+    // "1" writes the marked cells high; the picture loses the navy and shows the high level.
+    panel.btnGenSetH()->click();
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(p.sampleBits.level(1, n - 1), n >= 3 && n <= 6) << n;
+    EXPECT_FALSE(p.cellSelection.any(p.channelCount, p.GenDataCount));
+    EXPECT_EQ(panel.edtGenSelectTime()->text(), QStringLiteral("0nS"));
+    EXPECT_EQ(view->picture().pixel(selected), qRgb(255, 255, 255));
+    EXPECT_EQ(view->picture().pixel(cellPoint(p, 4, 2).x(), CellHighY(2)), qRgb(0, 0, 0));
+    EXPECT_EQ(view->picture().pixel(cellPoint(p, 4, 2).x(), CellLowY(2)), qRgb(255, 255, 255));
+}
+
+TEST(GeneratorWindow, SettingsAndTheRunButtonGoThroughTheCore)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    int runs = 0;
+    state.generatorEdit.runControl.run = [&runs](AnalyzerState& s, int page) {
+        ++runs;
+        s.pages[std::size_t(page)].running = true;
+        s.controls.generatorRunEnabled = false;
+        s.controls.generatorStopEnabled = true;
+    };
+    window.showPage(kPage);
+    app::GeneratorPanel& panel = window.generatorPanel();
+    PageState& p = state.pages[std::size_t(kPage)];
+
+    const int index = panel.cmbGenDataCnt()->findText(QString::number(p.dataCount / 2));
+    ASSERT_GE(index, 0);
+    panel.cmbGenDataCnt()->setCurrentIndex(index);
+    panel.cmbGenDataCntChange(index);
+    EXPECT_EQ(p.GenDataCount, p.dataCount / 2);
+    EXPECT_EQ(panel.edtGenTime()->text(), p.GenTimeText);
+
+    panel.btnGenRun()->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(panel.btnGenRun()->isEnabled());
+    EXPECT_TRUE(panel.btnGenStop()->isEnabled());
+
+    // Another page and back: the page keeps its count, the panel shows it again.
+    window.showPage(0);
+    window.showPage(kPage);
+    EXPECT_EQ(panel.cmbGenDataCnt()->currentText(), QString::number(p.dataCount / 2));
+    EXPECT_FALSE(panel.btnGenRun()->isEnabled()); // still running
+}
+
+TEST(GeneratorWindow, LargePageShowsItsPatternLikeACapture)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 7, QStringLiteral("信号発生 8ch 32Kbit"));
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    int page = -1;
+    for (int g = kFirstGeneratorPage; g < kFirstGeneratorPage + kGeneratorPageCount && page < 0; ++g)
+        if (state.controls.pageTabVisible[std::size_t(g)] && IsLargeGeneratorPage(g, state.pages[std::size_t(g)]))
+            page = g;
+    ASSERT_GE(page, 0);
+    PageState& p = state.pages[std::size_t(page)];
+    for (int n = 100; n < 200; ++n)
+        p.sampleBits.set(0, n, true);
+    window.showPage(page);
+    app::GeneratorPanel& panel = window.generatorPanel();
+    EXPECT_FALSE(panel.imgWave()->isVisible());
+    EXPECT_TRUE(panel.imgWave2()->isVisible());
+    EXPECT_FALSE(panel.btnGenSetH()->isEnabled());
+    EXPECT_FALSE(panel.btnAllClear()->isEnabled());
+    EXPECT_EQ(panel.cmbGenZoom()->count(), 8);
+    EXPECT_EQ(panel.cmbGenDataCnt()->currentText(), QStringLiteral("32768"));
+    // Channel 0 rises at sample 100: x = 115 at ×1, a black line from the high to the low level.
+    const QImage& picture = panel.imgWave2()->picture();
+    EXPECT_EQ(picture.pixel(115, 49), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(150, 43), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(150, 55), qRgb(255, 255, 255));
+
+    // The first interval is refused on a large page; the list shows the second.
+    panel.cmbGenInterval()->setCurrentIndex(0);
+    panel.cmbGenIntervalChange(0);
+    EXPECT_EQ(panel.cmbGenInterval()->currentIndex(), 1);
+    EXPECT_EQ(p.intervalIndex, 1);
+}
+
+} // namespace
+} // namespace seiran
