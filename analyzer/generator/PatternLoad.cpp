@@ -143,7 +143,7 @@ void GatherCellWords(const PageState& page, int first, std::span<std::uint32_t> 
     const int count = int(out.size());
     if (first < 0 || count == 0 || first + count > kMaxSamples)
         return;
-    const int channels = std::clamp(page.channelCount, 0, kMaxGeneratorChannels);
+    const int channels = std::clamp(page.channelCount, 0, kMaxCellWordChannels);
     for (int c = 0; c < channels; ++c) {
         const auto words = page.sampleBits.words(c);
         const std::uint32_t bit = 1u << c;

@@ -12,7 +12,7 @@ struct PageState;
 // channel c (0-based) at cell n (0-based) is sampleBits level (c, n).
 
 inline constexpr int kLargePatternDepth = 32000; // pages this deep load packed words
-inline constexpr int kMaxGeneratorChannels = 32;
+inline constexpr int kMaxCellWordChannels = 32; // a cell word holds one bit a channel
 
 // The cell words of cells first .. first + out.size() - 1: bit c = channel c, for the page's
 // channels only. Works a 64-cell word of each channel at a time.

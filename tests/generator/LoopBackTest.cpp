@@ -11,6 +11,8 @@
 #include "capture/CaptureSettings.h"
 #include "capture/RunControl.h"
 #include "core/Timers.h"
+#include "generator/CellEdit.h"
+#include "generator/GeneratorCells.h"
 #include "generator/GeneratorRun.h"
 #include "view/PageLists.h"
 
@@ -47,19 +49,13 @@ int analyzerIntervalFor(GeneratorRig& rig, double generatorNs)
     return best;
 }
 
-} // namespace
-
-class LoopBack : public ::testing::TestWithParam<int> {};
-
-TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
+// Plays the first generator page's pattern continuously, captures it on the first analyzer page
+// and expects the captured levels to be the pattern at every sample, from some cell on.
+void PlayAndExpectCaptured(GeneratorRig& rig)
 {
-    GeneratorRig rig({GetParam(), "内部折返しテスト"});
     PageState& gen = rig.page(kGen);
     PageState& ana = rig.page(kAna);
-    ASSERT_GE(rig.state.instrument.AnalyzerPageCount, 1);
-    ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
     const int cells = gen.GenDataCount;
-    rig.fillPattern(kGen, cells, scrambled);
     gen.runModeText = QStringLiteral("連続");
     SendGeneratorTimes(rig.state, kGen);
     StartGeneration(rig.state, kGen);
@@ -112,6 +108,20 @@ TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
     EXPECT_TRUE(rig.runUntilIdle(kGen, 600000));
 }
 
+} // namespace
+
+class LoopBack : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
+{
+    GeneratorRig rig({GetParam(), "内部折返しテスト"});
+    PageState& gen = rig.page(kGen);
+    ASSERT_GE(rig.state.instrument.AnalyzerPageCount, 1);
+    ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
+    rig.fillPattern(kGen, gen.GenDataCount, scrambled);
+    PlayAndExpectCaptured(rig);
+}
+
 // Every instrument type with a loop-back test mode.
 INSTANTIATE_TEST_SUITE_P(Types, LoopBack, ::testing::Values(1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13),
                          [](const auto& p) { return "type" + std::to_string(p.param); });
@@ -132,4 +142,32 @@ TEST(LoopBackIdle, IdleGeneratorGivesLowInputs)
     for (int c = 0; c < ana.channelCount; ++c)
         for (int j = 0; j < ana.dataCount; j += 97)
             ASSERT_FALSE(ana.sampleBits.level(c, j)) << "channel " << c << " sample " << j;
+}
+
+// The whole path a user takes: strokes drawn with the cell view's mouse gestures and "1" give the
+// pattern in the page, and that pattern is what the analyzer captures.
+TEST(LoopBackDrawn, PatternDrawnWithTheEditOperationsIsCaptured)
+{
+    GeneratorRig rig({11, "内部折返しテスト"});
+    PageState& gen = rig.page(kGen);
+    struct Stroke {
+        int channel, first, last; // channel rows and cells counted from 1, as the view shows them
+    };
+    const Stroke strokes[] = {{1, 1, 4}, {2, 3, 8}, {3, 2, 2}, {4, 5, 16}, {2, 12, 13}};
+    const auto middle = [&](int cell) { return (CellLeftX(gen.zoomFactor, cell) + CellRightX(gen.zoomFactor, cell)) / 2; };
+    for (const Stroke& s : strokes) {
+        const int y = CellRowTop(s.channel) + kCellRowPitch / 2;
+        imgWaveMouseDown(rig.state, kGen, middle(s.first), y);
+        imgWaveMouseMove(rig.state, kGen, middle(s.last), y);
+        imgWaveMouseUp(rig.state);
+        btnGenSetHClick(rig.state, kGen);
+    }
+    for (int n = 1; n <= gen.GenDataCount; ++n) {
+        std::uint32_t expected = 0;
+        for (const Stroke& s : strokes)
+            if (n >= s.first && n <= s.last)
+                expected |= 1u << (s.channel - 1);
+        ASSERT_EQ(rig.cellWord(kGen, n - 1), expected) << "cell " << n;
+    }
+    PlayAndExpectCaptured(rig);
 }
