@@ -10,6 +10,8 @@
 #include "core/InstrumentState.h"
 #include "files/DisplaySettings.h"
 #include "files/SettingsFile.h"
+#include "protocol/ProtocolDataFile.h"
+#include "protocol/ResultDocument.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -70,6 +72,11 @@ public:
     RepeatSaveSettings repeatSave;
     QString ProgramFolder;
     std::mt19937 random;
+
+    // The protocol page's result pane (the listing the decoders print, saved as the protocol
+    // data file) and the data file's link to the definition chooser.
+    ResultDocument protocolResult;
+    ProtocolChooserLink protocolChooser;
 
 private:
     Clock& m_clock;
