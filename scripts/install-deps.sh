@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the screenshots need, if any is missing.
+# unrtf: the tests convert a protocol data file with it, as a reader of ours that is not ours.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
+  unrtf
 )
 
 missing=()

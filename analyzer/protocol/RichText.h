@@ -15,7 +15,7 @@ namespace seiran {
 // word processors and converters, and what they write opens here.
 //
 // The writer produces one paragraph a line, a colour table with the colours used, and Japanese
-// text as \uN escapes followed by their code page 932 bytes (\'hh) for readers without Unicode.
+// text as \uN escapes with a one-character fallback (\uc1), as word processors write it.
 //
 // The reader takes what common word processors write for plain coloured text: font and colour
 // tables, \cf, \plain, \par and \line, \tab, \'hh in the code page of the document or of the

@@ -109,27 +109,19 @@ private:
         }
     }
 
-    // \uN (N as a signed 16-bit number, as RTF has it) and the character's code page 932 bytes
-    // for readers that do not know \u; '?' stands in for a character without such bytes.
-    void writeUnicode(char16_t c, QByteArrayView fallback)
+    // \uN (N as a signed 16-bit number, as RTF has it) and one fallback character for readers
+    // that do not know \u: the character's code page 932 byte where it has a single one
+    // (half-width katakana), else '?'. The fallback is one character (\uc1) written as \'hh,
+    // because common converters ignore \uc and skip exactly one token after \uN: the second byte
+    // of a two-byte fallback, or a literal '?' together with the text after it.
+    void writeUnicode(char16_t c, QByteArrayView cp932)
     {
-        const int skip = fallback.isEmpty() ? 1 : int(fallback.size());
-        if (skip != m_skip) {
-            m_skip = skip;
-            out += "\\uc" + QByteArray::number(skip);
-        }
         out += "\\u" + QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
-        if (fallback.isEmpty()) {
-            out += '?';
-            return;
-        }
-        for (const char b : fallback) {
-            static const char kHex[] = "0123456789abcdef";
-            const auto u = static_cast<unsigned char>(b);
-            out += "\\'";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
+        static const char kHex[] = "0123456789abcdef";
+        const auto u = cp932.size() == 1 ? static_cast<unsigned char>(cp932[0]) : '?';
+        out += "\\'";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
     }
 
     QByteArray encodeOne(QChar c)
@@ -143,7 +135,6 @@ private:
 
     const ColourTable& m_colours;
     int m_current = -1;
-    int m_skip = 1;
     QStringEncoder m_encoder{"windows-31j", QStringEncoder::Flag::Stateless};
 };
 
@@ -157,8 +148,8 @@ QByteArray WriteRichText(std::span<const ResultLine> head, std::span<const Resul
 
     Writer w(colours);
     w.out.reserve(256 + qsizetype(head.size() + body.size()) * 48);
-    // Code page 932 throughout, a Japanese fixed-pitch font (character set 128), and \uc1 as the
-    // starting fallback length that the writer changes where a character needs two bytes.
+    // Code page 932 throughout, a Japanese fixed-pitch font (character set 128), and one fallback
+    // character after each \uN.
     w.out += "{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1041\\uc1\r\n"
              "{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset128 MS Gothic;}}\r\n";
     colours.write(w.out);

@@ -178,6 +178,20 @@ TEST_F(ProtocolDataFile, WordProcessorFileOpens)
     EXPECT_EQ(state.protocolResult.line(0).colour, kListingRed);
 }
 
+TEST_F(ProtocolDataFile, OurFileSavedAgainByLibreOfficeOpensTheSame)
+{
+    // libreoffice_resaved.rtf: a file of ours with the three lines below, opened in LibreOffice
+    // Writer 7.4 and saved again as RTF ("soffice --headless --convert-to rtf").
+    ASSERT_TRUE(OpenDataFile(state, kProtocolPage, QStringLiteral(SEIRAN_TEST_DATA_DIR "/libreoffice_resaved.rtf")));
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("非同期シリアル.ptc")});
+    const std::vector<ResultLine> expected = {
+        {QStringLiteral("TX 0.000uS 送信: ABC"), kListingRed, {}},
+        {QStringLiteral("RX ﾌﾚｰﾐﾝｸﾞｴﾗｰ {x}\tend"), kListingBlue, {}},
+        {QStringLiteral("緑"), kListingGreen, {}},
+    };
+    EXPECT_EQ(state.protocolResult.lines(), expected);
+}
+
 TEST_F(ProtocolDataFile, FailedWriteShowsTheErrorAndKeepsTheOldFile)
 {
     fillListing();

@@ -6,7 +6,6 @@
 #include "protocol/RichText.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -52,32 +51,18 @@ TEST(RichText, ListingReadsBackWithTextAndColours)
     EXPECT_EQ(roundTrip(lines), lines);
 }
 
-TEST(RichText, WrittenFileIsPlainAsciiWithCodePage932Fallbacks)
+TEST(RichText, WrittenFileIsPlainAsciiWithUnicodeEscapes)
 {
     const QByteArray bytes = WriteRichText({}, std::vector<ResultLine>{line(QStringLiteral("セイﾗﾝ"), kListingRed)});
     EXPECT_TRUE(bytes.startsWith("{\\rtf1\\ansi\\ansicpg932"));
     for (const char c : bytes)
         ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "every byte of the file is ASCII";
     EXPECT_TRUE(bytes.contains("\\red0\\green0\\blue0;\\red255\\green0\\blue0;"));
-    // セ is 83 5A and イ 83 43 in code page 932 (two bytes, so \uc2); ﾗ is D7 and ﾝ DD (one byte),
-    // and their code points above 32767 are written negative, as a signed 16-bit \u parameter.
-    EXPECT_TRUE(bytes.contains("\\uc2\\u12475\\'83\\'5a\\u12452\\'83\\'43\\uc1\\u-105\\'d7\\u-99\\'dd")) << bytes.constData();
+    // セ and イ have two bytes in code page 932 and fall back to '?' (3F); ﾗ and ﾝ have one (D7, DD),
+    // which is their fallback; code points above 32767 are written negative (signed 16 bits).
+    EXPECT_TRUE(bytes.contains("\\uc1")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\\u12475\\'3f\\u12452\\'3f\\u-105\\'d7\\u-99\\'dd")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("\\cf2 ")) << "the line is coloured with the second table entry";
-}
-
-TEST(RichText, FallbackBytesAloneGiveTheSameText)
-{
-    // A reader that knows no \u reads the code page 932 bytes after it: drop every \uN (and set
-    // the skip to 0) and the text must be the same.
-    const std::vector<ResultLine> lines = {line(QStringLiteral("セイラン ﾌﾟﾛﾄｺﾙ ｱﾅﾗｲｻﾞ (解析結果) 232C.ptc"))};
-    QByteArray bytes = WriteRichText({}, lines);
-    bytes.replace("\\uc2", "\\uc0").replace("\\uc1", "\\uc0");
-    QString text = QString::fromLatin1(bytes);
-    text.remove(QRegularExpression(QStringLiteral("\\\\u-?[0-9]+")));
-    const RichTextReadResult read = ReadRichText(text.toLatin1());
-    ASSERT_TRUE(read.ok());
-    ASSERT_EQ(read.paragraphs.size(), 1U);
-    EXPECT_EQ(read.paragraphs[0].text, lines[0].text);
 }
 
 TEST(RichText, LibreOfficeDocumentReadsAsItShows)
