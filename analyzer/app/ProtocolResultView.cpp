@@ -73,10 +73,8 @@ void ProtocolResultView::showDocument(const ResultDocument& listing)
         cursor.beginEditBlock();
         appendLines(cursor, listing, 0, true);
         cursor.endEditBlock();
-        QTextDocument* old = document();
+        // The document shown so far is a child of this view, so the view deletes it.
         setDocument(built);
-        if (old && old->parent() == this)
-            old->deleteLater();
     }
     m_generation = listing.generation();
     m_shownLines = listing.lineCount();
