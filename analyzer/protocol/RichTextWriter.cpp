@@ -105,7 +105,8 @@ private:
         } else if (c >= 0x20 && c < 0x7F) {
             out += char(c);
         } else if (c == 0x7F) {
-            out += "\\'7f"; // DEL is no text character in RTF; as a byte it reads back the same
+            // DEL is no text character in RTF, and code page 932 decoders differ on its byte.
+            writeUnicode(c, {});
         }
     }
 

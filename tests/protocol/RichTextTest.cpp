@@ -43,7 +43,7 @@ TEST(RichText, ListingReadsBackWithTextAndColours)
         line(QStringLiteral("紫 purple"), kListingPurple),
         line(QStringLiteral("ﾌﾟﾛﾄｺﾙ 半角カナ"), kListingGreen),
         line(QStringLiteral("{braces} \\backslash\\ and\ta tab")),
-        line(QStringLiteral("(CR)(LF)(DEL)？ ～ ① Ⅻ ㈱")),
+        line(QStringLiteral("(CR)(LF)(DEL)？ ～ ① Ⅻ ㈱ del:\u007F")),
         line(QStringLiteral("mixed: green, then red"), kListingGreen, {{15, kListingRed}}),
         line(QStringLiteral("no CP932: é € 😀 and back"), kListingBlue),
         line(QStringLiteral("\\par \\u12475? {\\*\\x} \\'41 text that looks like RTF")),
