@@ -32,15 +32,22 @@ TEST(ProtocolResultView, ShowsLinesWithTheirColours)
     listing.appendLine(QStringLiteral("TX 送信"), kListingRed);
     listing.appendLine(QString(), kListingBlack);
     listing.appendLine(ResultLine{QStringLiteral("gb"), kListingGreen, {{1, kListingBlue}}});
+    listing.appendLine(QStringLiteral("r1"), kListingRed);
+    listing.appendLine(QString(), kListingRed);
+    listing.appendLine(QStringLiteral("r3"), kListingRed);
+    listing.appendLine(QStringLiteral("k"), kListingBlack);
 
     ProtocolResultView view;
     view.showDocument(listing);
     EXPECT_TRUE(view.isReadOnly());
-    EXPECT_EQ(view.toPlainText(), QStringLiteral("TX 送信\n\ngb"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("TX 送信\n\ngb\nr1\n\nr3\nk"));
     const QTextDocument* doc = view.document();
-    ASSERT_EQ(doc->blockCount(), 3);
+    ASSERT_EQ(doc->blockCount(), 7);
     EXPECT_EQ(coloursOf(doc->findBlockByNumber(0)), std::vector<Rgb>(5, kListingRed));
     EXPECT_EQ(coloursOf(doc->findBlockByNumber(2)), (std::vector<Rgb>{kListingGreen, kListingBlue}));
+    EXPECT_EQ(coloursOf(doc->findBlockByNumber(3)), std::vector<Rgb>(2, kListingRed));
+    EXPECT_EQ(coloursOf(doc->findBlockByNumber(5)), std::vector<Rgb>(2, kListingRed));
+    EXPECT_EQ(coloursOf(doc->findBlockByNumber(6)), std::vector<Rgb>(1, kListingBlack));
     EXPECT_EQ(view.textCursor().position(), doc->characterCount() - 1) << "the caret is at the end";
 }
 
