@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the screenshots need, if any is missing.
+# unrtf: the tests convert a protocol data file with it, as a reader of ours that is not ours.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
+  unrtf
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "GeneratorPanel.h"
 #include "ProgramIcon.h"
 #include "ProtocolPanel.h"
+#include "ProtocolResultView.h"
 #include "SignalGrid.h"
 #include "SplashForm.h"
 #include "TestPage.h"
@@ -154,6 +155,9 @@ void MainWindow::createPages()
     m_pageSheets[0]->layout()->addWidget(m_panel);
     m_protocolPanel = new ProtocolPanel(*m_state, m_pageSheets[std::size_t(kProtocolPage)]);
     m_pageSheets[std::size_t(kProtocolPage)]->layout()->addWidget(m_protocolPanel);
+    m_resultView = new ProtocolResultView(m_protocolPanel->resultSlot());
+    m_resultView->setObjectName(QStringLiteral("rchPtcText"));
+    m_protocolPanel->resultSlot()->layout()->addWidget(m_resultView);
     m_testPage = new TestPage(*m_state, m_pageSheets[kPageCount - 1]);
     m_pageSheets[kPageCount - 1]->layout()->addWidget(m_testPage);
     m_genPanel = new GeneratorPanel(*m_state, m_pageSheets[std::size_t(kFirstGeneratorPage)]);
@@ -366,6 +370,7 @@ void MainWindow::PageControlChange(int tabIndex)
     if (tabIndex == kProtocolPage) {
         EnterProtocolPage(*m_state);
         m_protocolPanel->loadFromState();
+        m_resultView->showDocument(m_state->protocolResult);
     }
     if (IsAnalyzerPage(tabIndex)) {
         QWidget* sheet = m_pageSheets[std::size_t(tabIndex)];
@@ -420,6 +425,9 @@ void MainWindow::redrawTick()
         m_panel->loadControlStates();
         m_genPanel->loadControlStates();
     }
+    // The listing is shown as it stands; a listing that has not changed costs nothing.
+    if (page == kProtocolPage)
+        m_resultView->showDocument(m_state->protocolResult);
     // Pages not shown are drawn when they are shown.
     m_dirtyPages.reset();
     m_sinceRedraw.restart();

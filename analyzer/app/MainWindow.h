@@ -30,6 +30,7 @@ class AnalyzerPanel;
 class AnalyzerSettingsBox;
 class DisplayBox;
 class ProtocolPanel;
+class ProtocolResultView;
 class HardwareDialog;
 class InterfaceDialog;
 class GeneratorPanel;
@@ -158,6 +159,7 @@ private:
     std::array<QWidget*, 10> m_pageSheets{};
     AnalyzerPanel* m_panel = nullptr;
     ProtocolPanel* m_protocolPanel = nullptr;
+    ProtocolResultView* m_resultView = nullptr; // in the protocol panel's result slot
     GeneratorPanel* m_genPanel = nullptr; // shared by the generator pages
     QPlainTextEdit* m_memMessage = nullptr;
     SplashForm* m_splash = nullptr;

@@ -5,6 +5,7 @@
 #include "generator/GeneratorRange.h"
 #include "generator/GeneratorRun.h"
 #include "link/RemoteLink.h"
+#include "protocol/ProtocolPage.h"
 #include "view/PageLists.h"
 
 #include <QDir>
@@ -30,6 +31,13 @@ AnalyzerState::AnalyzerState(Clock& clock, FrontEnd& frontEnd, const ProgramPath
     run.sendTimes = SendGeneratorTimes;
     run.rangeStartLeft = [](AnalyzerState& s, int page) { GenStartTimeExit(s, page, s.pages[std::size_t(page)].GenStartText); };
     run.rangeEndLeft = [](AnalyzerState& s, int page) { GenEndTimeExit(s, page, s.pages[std::size_t(page)].GenEndText); };
+    // A protocol data file names its definition; the chooser is the protocol page's own.
+    protocolChooser.currentName = [this] { return protocol.chooserText; };
+    protocolChooser.choose = [this](const QString& name) {
+        const qsizetype index = protocol.chooserItems.indexOf(name);
+        if (index >= 0)
+            cmbProtocolChange(*this, int(index));
+    };
 }
 
 AnalyzerState::~AnalyzerState() = default;

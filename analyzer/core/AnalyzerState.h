@@ -15,6 +15,8 @@
 #include "protocol/ProtocolState.h"
 #include "link/RemoteLogin.h"
 #include "generator/GeneratorState.h"
+#include "protocol/ProtocolDataFile.h"
+#include "protocol/ResultDocument.h"
 #include "render/PageView.h"
 #include "view/PageState.h"
 
@@ -97,6 +99,10 @@ public:
     std::unique_ptr<link::RemoteLink> remoteLink;
     // The test page's text pane (Trace).
     QStringList testPageText;
+    // The protocol page's result pane (the listing the decoders print, saved as the protocol
+    // data file) and the data file's link to the definition chooser.
+    ResultDocument protocolResult;
+    ProtocolChooserLink protocolChooser;
 
 private:
     Clock& m_clock;

@@ -6,6 +6,8 @@
 #include "files/AnalyzerFile.h"
 #include "files/AnalyzerFileRead.h"
 #include "files/DataFileText.h"
+#include "protocol/ProtocolDataFile.h"
+#include "view/Pages.h"
 
 #include <QFile>
 
@@ -97,6 +99,8 @@ QString tooLargeText(qint64 size)
 
 } // namespace
 
+bool IsAcceptedDataFileVersion(const QString& line) { return contains(kAcceptedVersions, line); }
+
 bool InstrumentUsable(const AnalyzerState& state)
 {
     return !state.device.InterfaceError && !state.instrument.DownloadFailed && !state.instrument.NoModule;
@@ -104,6 +108,12 @@ bool InstrumentUsable(const AnalyzerState& state)
 
 bool SaveDataFile(AnalyzerState& state, int page, const QString& fileName)
 {
+    if (page == kProtocolPage) {
+        if (!WriteProtocolFile(state, fileName))
+            return false;
+        state.log.AddMessage(QStringLiteral("データの保存が終わりました。"));
+        return true;
+    }
     const PageState& p = state.pages[std::size_t(page)];
     QStringList lines{kSeiranHeader, p.compressed ? kVersion54 : kVersion50};
     if (!WriteAnalyzerFile(state, page, lines, fileName))
@@ -165,6 +175,8 @@ OpenResult OpenDataFileBytes(AnalyzerState& state, int page, QByteArrayView byte
             readErrorText(makeTextFileError(TextFileErrorKind::ReadFailed, fileName, tooLargeText(bytes.size()))));
         return result;
     }
+    if (page == kProtocolPage)
+        return OpenProtocolDataFileBytes(state, bytes, fileName);
     const DataFileText lines(bytes);
     if (lines.firstInvalidLine() >= 0) {
         TextFileError e = makeTextFileError(TextFileErrorKind::InvalidBytes, fileName, QString());

@@ -8,7 +8,8 @@ namespace seiran {
 class AnalyzerState;
 
 // Saves analyzer page `page` (0-3) to fileName: "(Ver 5.4)" for a compressed page, "(Ver 5.0)"
-// otherwise, the spreadsheet form for a ".csv"/".CSV" name. Logs the completion message; false
+// otherwise, the spreadsheet form for a ".csv"/".CSV" name; the protocol page as its rich text
+// data file. Logs the completion message; false
 // (with the error box shown) when the file could not be written.
 bool SaveDataFile(AnalyzerState& state, int page, const QString& fileName);
 
@@ -29,12 +30,15 @@ struct OpenResult {
 // generous texts stays far below it.
 inline constexpr qint64 kLargestDataFile = 64 * 1024 * 1024;
 
-// Opens fileName into analyzer page `page` (0-3) with every check and message. loaded is false
+// Opens fileName into analyzer page `page` (0-3) or the protocol page with every check and message. loaded is false
 // when the file was refused or could not be read; the page is then unchanged.
 OpenResult OpenDataFile(AnalyzerState& state, int page, const QString& fileName);
 
 // The same for the bytes of a file already in memory; fileName names it in the messages only.
 OpenResult OpenDataFileBytes(AnalyzerState& state, int page, QByteArrayView bytes, const QString& fileName);
+
+// True for the version lines of every data file the program has ever written.
+bool IsAcceptedDataFileVersion(const QString& line);
 
 // False when the interface is in error, the configuration download failed or no module was
 // found: files then describe the hardware themselves.

@@ -54,7 +54,7 @@ QString& fileNameOf(AnalyzerState& state, int page) { return state.controls.page
 
 } // namespace
 
-bool PageHasDataFile(int page) { return IsAnalyzerPage(page); }
+bool PageHasDataFile(int page) { return IsAnalyzerPage(page) || page == kProtocolPage; }
 
 FileDialogRequest SaveDialogPreset(int page) { return preset(page, kSaveFilters, true); }
 

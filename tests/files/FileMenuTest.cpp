@@ -166,7 +166,7 @@ TEST_F(FileMenu, OpenOnARunningPageIsRefusedBeforeTheDialog)
 
 TEST_F(FileMenu, PagesWithoutDataFilesAskNothing)
 {
-    for (int page : {4, 8, 9}) {
+    for (int page : {4, 9}) {
         state.controls.currentPage = page;
         EXPECT_FALSE(mnuSaveClick(state));
         EXPECT_FALSE(mnuSaveAsClick(state));
