@@ -63,7 +63,7 @@ std::optional<DecodeSettings> BuiltInDefinition(const QString& name, int page, i
 
 QString TerminalLine(const ListingLine& line, bool colour)
 {
-    if (!colour || line.colour == kListingBlack)
+    if (!colour || line.colour == kLineBlack)
         return line.text;
     return QStringLiteral("\x1b[38;2;%1;%2;%3m").arg(line.colour >> 16).arg(line.colour >> 8 & 0xFF).arg(line.colour & 0xFF)
            + line.text + QStringLiteral("\x1b[0m");

@@ -215,7 +215,7 @@ bool AnalyzeProtocol(const DecodeEnvironment& env, const DecodeSettings& setting
         return false;
     }
     if (sink.hasText())
-        sink.addLine(QString(), kListingBlack);
+        sink.addLine(QString(), kLineBlack);
     const bool ok = sync ? RunSynchronous(a) : async ? RunAsynchronous(a) : RunI2c(a);
     a.log(ok ? kAnalysisDone : kAnalysisFailed);
     return ok;

@@ -83,12 +83,12 @@ bool RunI2c(Analysis& a)
         const std::ptrdiff_t last = (afterLast - w.edges.begin()) - 1;
         const std::ptrdiff_t m = last - first;
         if (m < 9) {
-            a.sink.addLine(time + QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9未満です。"), kListingRed);
+            a.sink.addLine(time + QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9未満です。"), kLineRed);
             break;
         }
         if (m % 9 != 0) {
             a.sink.addLine(time + QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9の倍数ではありません。"),
-                           kListingRed);
+                           kLineRed);
             break;
         }
         // Groups of nine edges; the STOP's own edge, alone in the last group, is not read.
@@ -104,7 +104,7 @@ bool RunI2c(Analysis& a)
         int index = 0;
         for (std::ptrdiff_t g = first + 9; g + 9 <= last; g += 9, ++index)
             line += (index % 8 == 0 ? QStringLiteral(" Data=") : QStringLiteral(" ")) + hex2(byteAt(g));
-        a.sink.addLine(std::move(line), kListingBlack);
+        a.sink.addLine(std::move(line), kLineBlack);
     }
     return true;
 }

@@ -8,12 +8,12 @@
 namespace seiran {
 
 // Colours of listing lines, 0xRRGGBB.
-inline constexpr std::uint32_t kListingBlack = 0x000000;
-inline constexpr std::uint32_t kListingRed = 0xFF0000;
+inline constexpr std::uint32_t kLineBlack = 0x000000;
+inline constexpr std::uint32_t kLineRed = 0xFF0000;
 
 struct ListingLine {
     QString text;
-    std::uint32_t colour = kListingBlack;
+    std::uint32_t colour = kLineBlack;
 };
 
 // Where an analysis writes its result lines. The result document implements it; the decoders only

@@ -222,8 +222,8 @@ bool PartPrinter::readParts(Unit unit)
     if (m_partCount == 0) {
         PartSet& p = m_parts[0];
         p.length = unit == Unit::Bits ? 8 : 16;
-        p.tx = {QStringLiteral("TX "), QStringLiteral("HEX"), QStringLiteral("SP"), kListingBlack};
-        p.rx = {QStringLiteral("RX "), QStringLiteral("HEX"), QStringLiteral("SP"), kListingBlack};
+        p.tx = {QStringLiteral("TX "), QStringLiteral("HEX"), QStringLiteral("SP"), kLineBlack};
+        p.rx = {QStringLiteral("RX "), QStringLiteral("HEX"), QStringLiteral("SP"), kLineBlack};
         m_partCount = 1;
         return true;
     }
@@ -311,10 +311,10 @@ void PartPrinter::runScripts(Direction d, int n)
         const bool firstNamesMine = d == Direction::Tx ? s1.txPart != 0 : s1.rxPart != 0;
         if (secondNamesMine) {
             if (holds(s1) && holds(s2))
-                m_sink.addLine(s2.text, kListingBlack);
+                m_sink.addLine(s2.text, kLineBlack);
         } else if (!secondNamesOther && firstNamesMine) {
             if (holds(s1))
-                m_sink.addLine(s1.text, kListingBlack);
+                m_sink.addLine(s1.text, kLineBlack);
         }
     }
 }

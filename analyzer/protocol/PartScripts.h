@@ -2,6 +2,7 @@
 
 #include "protocol/DecodeSettings.h"
 #include "protocol/Listing.h"
+#include "protocol/ProtocolDefinition.h"
 
 #include <QString>
 
@@ -16,14 +17,12 @@ class MessageLog;
 
 enum class Direction { Tx, Rx };
 
-inline constexpr int kMaxParts = 10;
-
 // How one direction of a part is printed: the four fields of "送信表示" or "受信表示".
 struct PartDisplay {
     QString header;
     QString radix;     // "DEC", "HEX" or "ASCll"
     QString separator; // empty or "SP"
-    std::uint32_t colour = kListingBlack;
+    std::uint32_t colour = kLineBlack;
 };
 
 // One part of the definition: a group of bits (synchronous) or characters (asynchronous).
@@ -93,8 +92,8 @@ public:
     // Rebuilds part n's value from the characters, prints them and runs the part's scripts.
     void printBytePart(Direction d, const QString& time, int n, std::span<const std::uint8_t> characters);
 
-    void addPlainLine(const QString& text) { m_sink.addLine(text, kListingBlack); }
-    void addRedLine(const QString& text) { m_sink.addLine(text, kListingRed); }
+    void addPlainLine(const QString& text) { m_sink.addLine(text, kLineBlack); }
+    void addRedLine(const QString& text) { m_sink.addLine(text, kLineRed); }
 
 private:
     bool readDisplay(int k, int row, PartDisplay& out);

@@ -141,7 +141,7 @@ QStringList DecodeRig::redLines() const
 {
     QStringList out;
     for (const ListingLine& line : listing.lines)
-        if (line.colour == kListingRed)
+        if (line.colour == kLineRed)
             out << line.text;
     return out;
 }

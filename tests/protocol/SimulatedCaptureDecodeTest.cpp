@@ -195,7 +195,7 @@ TEST_P(SimulatedBuses, I2cListsTheWriteAndTheReadWithItsNack)
         }
     }
     for (const ListingLine& line : rig.listing.lines)
-        EXPECT_EQ(line.colour, kListingBlack);
+        EXPECT_EQ(line.colour, kLineBlack);
 }
 
 TEST_P(SimulatedBuses, SpiListsBothDirectionsByteForByte)
