@@ -34,6 +34,9 @@ inline const QString kTooManyConnections = QStringLiteral("　接続数が上限
 inline const QString kAnswerBacklog = QStringLiteral("　応答を受け取らないため切断しました。　IPアドレス=");
 inline const QString kLoginDelayed = QStringLiteral("　ログインの失敗が続いたため、応答を遅らせます。　IPアドレス=");
 inline const QString kListenFailed = QStringLiteral("ポート%1で接続を待てません。");
+// Without a window, the line that tells a service manager or a script the server is ready (and
+// on which port, when it was asked to pick one).
+inline const QString kListening = QStringLiteral("ポート%1で接続を待っています。");
 
 // The relay's own messages (the server's copy of the device layer).
 inline const QString kWriteCountNotMultipleOf8 = QStringLiteral("USBWCount-2が8の倍数ではありません。");

@@ -1,6 +1,7 @@
 #include "HeadlessRun.h"
 
 #include "ServerLog.h"
+#include "ServerMessages.h"
 #include "ServerOptions.h"
 #include "ServerRuntime.h"
 
@@ -66,6 +67,7 @@ int runHeadless(const ServerOptions& options)
     }
     if (!runtime.start(options.runtime))
         return 1;
+    log.addLine(msg::kListening.arg(runtime.server()->port()));
 
     if (::pipe(g_stopPipe) == 0) {
         std::signal(SIGTERM, onStopSignal);

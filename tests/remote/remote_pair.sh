@@ -1,0 +1,124 @@
+#!/bin/sh
+# remote_pair.sh CASE TOBIRA_SERVER SEIRAN_CLI WORKDIR
+# Runs seiran-cli --remote against a real tobira-server on loopback, serving a simulated
+# instrument, and compares with the same command on the simulated USB instrument where the two
+# must agree. The server asks the system for a free port (--port 0) and names it in its
+# "ポート…で接続を待っています。" line; it is stopped when the case ends, whatever the outcome.
+name=$1; server=$2; cli=$3; dir=$4
+rm -rf "$dir" && mkdir -p "$dir" || exit 1
+cd "$dir" || exit 1
+server_pid=
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=
+  fi
+}
+trap stop_server EXIT
+trap 'exit 1' INT TERM HUP
+fail() { echo "FAIL: $*"; for f in server.log *.txt; do [ -e "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+
+# start_server MODEL: the user ID and password come from TOBIRA_USER_ID and TOBIRA_PASSWORD when
+# the caller sets them. Sets $port.
+start_server() {
+  "$server" --headless --simulate "$1" --port 0 > server.log 2>&1 &
+  server_pid=$!
+  i=0
+  while [ $i -lt 200 ]; do
+    port=$(sed -n 's/^ポート\([0-9][0-9]*\)で接続を待っています。$/\1/p' server.log)
+    [ -n "$port" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || fail "tobira-server stopped before listening"
+    sleep 0.05; i=$((i + 1))
+  done
+  fail "tobira-server did not report its port"
+}
+
+# remote ARGS...: seiran-cli against the server as user "e2e"; sets $status.
+remote() {
+  SEIRAN_PASSWORD=${SEIRAN_PASSWORD-e2e-pass} "$cli" --remote "127.0.0.1:$port" --user e2e "$@"
+}
+
+# The summary lines of a capture or an opened file.
+summary() { grep -E '^(page=|CH)' "$1"; }
+
+same_summary() { # USB REMOTE
+  summary "$1" > usb.sum; summary "$2" > remote.sum
+  [ -s usb.sum ] || fail "no summary on USB"
+  cmp -s usb.sum remote.sum || { diff usb.sum remote.sum; fail "the remote summary differs from USB"; }
+}
+
+export TOBIRA_USER_ID=e2e TOBIRA_PASSWORD=e2e-pass
+case $name in
+info)
+  start_server 11
+  remote info > remote.txt || fail "info exit status $?"
+  "$cli" --simulate 11 info > usb.txt || fail "USB info"
+  cmp -s usb.txt remote.txt || { diff usb.txt remote.txt; fail "remote info differs from USB"; }
+  grep -q 'パスワード認証 OK' server.log || fail "no login on the server"
+  ;;
+capture)
+  start_server 11
+  remote capture > remote.txt || fail "capture exit status $?"
+  grep -qx ' 測定が終わりました。' remote.txt || fail "no end message"
+  "$cli" --simulate 11 capture > usb.txt || fail "USB capture"
+  same_summary usb.txt remote.txt
+  ;;
+capture_compressed)
+  start_server 11
+  mode='圧縮 100MHz 16ch 256Kbit'
+  remote --mode "$mode" capture > remote.txt || fail "compressed capture exit status $?"
+  grep -qx ' 測定が終わりました。' remote.txt || fail "no end message"
+  "$cli" --simulate 11 --mode "$mode" capture > usb.txt || fail "USB capture"
+  same_summary usb.txt remote.txt
+  ;;
+open)
+  # A capture saved on USB opens through the remote instrument as it opens on USB.
+  "$cli" --simulate 11 capture --save x.ana > saved.txt || fail "USB capture --save"
+  start_server 11
+  remote open x.ana > remote.txt || fail "open exit status $?"
+  grep -q 'データファイルを開きました。' remote.txt || fail "no open message"
+  "$cli" --simulate 11 open x.ana > usb.txt || fail "USB open"
+  same_summary usb.txt remote.txt
+  ;;
+generate_loopback)
+  # 0xA9 loads on a newer instrument, played and captured back through the server.
+  start_server 11
+  remote --mode 内部折返しテスト generate --pattern counter,0=clock:3 --times 連続 --capture-page 0 > remote.txt \
+    || fail "generate exit status $?"
+  grep -q '^loop-back: page 0 shows the pattern of page 4' remote.txt || fail "the capture is not the pattern"
+  grep -q '信号発生を中断しました。' remote.txt || fail "the run did not stop"
+  ;;
+generate_packed)
+  # 0xAA blocks: the large pattern page of an older instrument, each 1024-byte block cut by the
+  # server into the instrument's own commands. Exit status 0 means every command got through.
+  start_server "$MODEL"
+  remote generate --pattern counter > remote.txt || fail "generate exit status $?"
+  grep -q '信号発生が終わりました。' remote.txt || fail "the run did not end"
+  ;;
+no_credentials)
+  # A server without a user ID and password takes no login, not even one that matches nothing.
+  unset TOBIRA_USER_ID TOBIRA_PASSWORD
+  start_server 11
+  grep -q 'ユーザーIDとパスワードを設定してください。' server.log || fail "the server does not ask for credentials"
+  remote info > remote.txt; status=$?
+  [ "$status" -ne 0 ] || fail "a login to a server without credentials succeeded"
+  grep -q 'ユーザーIDのエラーです。' remote.txt || fail "no user ID message"
+  grep -q 'ユーザーID認証 エラー' server.log || fail "the server did not refuse"
+  ;;
+wrong_password)
+  start_server 11
+  SEIRAN_PASSWORD=not-it remote info > remote.txt; status=$?
+  [ "$status" -ne 0 ] || fail "a wrong password logged in"
+  grep -q 'パスワードのエラーです。' remote.txt || fail "no password message"
+  grep -q 'パスワード認証 エラー' server.log || fail "the server did not refuse"
+  if grep -q 'not-it' server.log; then fail "the server log shows the password"; fi
+  # The right one still works afterwards.
+  remote info > again.txt || fail "the right password was refused after a wrong one"
+  ;;
+*)
+  fail "unknown case $name"
+  ;;
+esac
+stop_server
+echo "PASS: $name"
