@@ -18,6 +18,7 @@
 #include "files/DisplaySettings.h"
 #include "files/FileMenu.h"
 #include "protocol/GridClipboard.h"
+#include "protocol/ProtocolAnalysis.h"
 #include "protocol/ProtocolPage.h"
 #include "setup/OfflinePage.h"
 #include "setup/StartUp.h"
@@ -152,6 +153,9 @@ void MainWindow::createPages()
     m_pageSheets[0]->layout()->addWidget(m_panel);
     m_protocolPanel = new ProtocolPanel(*m_state, m_pageSheets[std::size_t(kProtocolPage)]);
     m_pageSheets[std::size_t(kProtocolPage)]->layout()->addWidget(m_protocolPanel);
+    // "解析" and "CLEAR" act on the listing in state.protocol; the result pane shows it.
+    m_protocolPanel->setAnalysisHandler([this] { RunProtocolAnalysis(*m_state); });
+    connect(m_protocolPanel, &ProtocolPanel::clearRequested, this, [this] { ClearProtocolResult(*m_state); });
     m_testPage = new TestPage(*m_state, m_pageSheets[kPageCount - 1]);
     m_pageSheets[kPageCount - 1]->layout()->addWidget(m_testPage);
     loadPageTabs();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/AnalyzeProtocol.h"
+#include "protocol/Listing.h"
 #include "protocol/ProtocolDefinition.h"
 
 #include <QString>
@@ -32,6 +34,12 @@ struct ProtocolState {
     QString chooserText;      // the entry cmbProtocol shows
     bool analysisEnabled = false; // btnAnalysis: a valid definition is loaded
     bool gridEditable = false;    // typing into the cells of sgrProtocol is allowed
+
+    // The analysis ("解析", "CLEAR"): the result lines of every run since the last clear, in
+    // order, until the result document takes them over; and the decoders' storage, kept from run
+    // to run so that a run allocates nothing once it has grown to the size of a capture.
+    ListingBuffer listing;
+    DecodeWorkspace workspace;
 };
 
 } // namespace seiran

@@ -1,0 +1,55 @@
+#include "protocol/ProtocolAnalysis.h"
+
+#include "FrontEnd.h"
+#include "core/AnalyzerState.h"
+#include "protocol/AnalyzeProtocol.h"
+#include "protocol/ProtocolPage.h"
+
+#include <algorithm>
+
+namespace seiran {
+
+DecodeSettings DecodeSettingsFromGrid(const AnalyzerState& state)
+{
+    const ProtocolSettings grid = ReadProtocolSettings(state);
+    DecodeSettings settings;
+    settings.globalItems = grid.globals;
+    settings.partCount = std::clamp(grid.partCount, 0, kMaxParts);
+    // The decoders find part k's rows at 5(k - 1); a part without a section keeps empty settings
+    // under its grid names, so its checks report the part by name.
+    for (int k = 1; k <= settings.partCount; ++k) {
+        const auto part = std::find_if(grid.parts.begin(), grid.parts.end(),
+                                       [k](const ProtocolPartItems& p) { return p.part == k; });
+        if (part == grid.parts.end()) {
+            for (int i = 0; i < kPartItemCount; ++i)
+                settings.partItems.push_back({PartRowName(k, i), {}, {}});
+            continue;
+        }
+        settings.partItems.insert(settings.partItems.end(),
+                                  {part->length, part->txMask, part->txDisplay, part->rxMask, part->rxDisplay});
+    }
+    settings.protocolText = state.protocol.ProtocolText;
+    return settings;
+}
+
+bool RunProtocolAnalysis(AnalyzerState& state)
+{
+    ProtocolState& p = state.protocol;
+    DecodeEnvironment env = EnvironmentOf(state);
+    // The grid shows its channel items in the origin it was loaded with; the checks and their
+    // messages use that origin, so a later change of the display origin cannot shift a channel.
+    env.channelOrigin = p.gridOrigin;
+    return AnalyzeProtocol(env, DecodeSettingsFromGrid(state), p.listing, p.workspace);
+}
+
+bool ClearProtocolResult(AnalyzerState& state)
+{
+    if (!state.frontEnd().askOkCancel(kClearQuestion))
+        return false;
+    state.protocol.listing.lines.clear();
+    return true;
+}
+
+ListingBuffer& ProtocolListing(AnalyzerState& state) { return state.protocol.listing; }
+
+} // namespace seiran
