@@ -1,11 +1,8 @@
 #pragma once
 
-#include "protocol/DecodeSettings.h"
 #include "protocol/Listing.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace seiran {
 class AnalyzerState;
@@ -13,19 +10,20 @@ class AnalyzerState;
 
 namespace seiran::cli {
 
-// The definitions seiran-cli knows by name until it reads definition files: "232C.ptc" (TX on
-// channel 4, bit width "AUTO", 8N1, 16 characters a line), "I2C.ptc" (SCL 5, SDA 6) and "SPI.ptc"
-// (clock 8 rising, MOSI 9 as TX, MISO 11 as RX, a byte a line), on the channels of the simulated
-// instrument's test signals, numbered from `channelOrigin`, for analyzer page `page` (0 to 3).
-std::optional<DecodeSettings> BuiltInDefinition(const QString& name, int page, int channelOrigin);
+// Loads the protocol definition for `seiran-cli decode` and `--decode`: a file name is looked for
+// in the current folder, the user's data folder and the program folder (where the built-in
+// definitions are), anything else is a path. False, with the reason on standard error, when it
+// cannot be used.
+bool LoadDefinition(AnalyzerState& state, const QString& definition);
 
 // A listing line for a terminal: coloured lines in ANSI 24-bit colour when `colour`, black lines
 // and every line without it as they are.
 QString TerminalLine(const ListingLine& line, bool colour);
 
-// Decodes `page` with the named definition and prints the listing to standard output, the log
-// lines going where the front end writes them. 0 when the analysis ended with
-// "解析が終わりました。", 1 when it failed, 2 for a definition it does not know.
-int DecodePage(AnalyzerState& state, int page, const QString& definition, bool colour);
+// Decodes `page` with the definition LoadDefinition loaded and prints the listing to standard
+// output, the log lines going where the front end writes them. The definition's "ロジアナNo" is
+// replaced by `page`, the page captured or opened. 0 when the analysis ended with
+// "解析が終わりました。", 1 when it failed.
+int DecodePage(AnalyzerState& state, int page, bool colour);
 
 } // namespace seiran::cli

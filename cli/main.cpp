@@ -489,8 +489,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("cursors"), QStringLiteral("capture, open: place cursors A and B, in samples from the trigger (-20,80)."), QStringLiteral("A,B")});
     parser.addOption({QStringLiteral("measure"), QStringLiteral("capture, open: print the A-B readout of this channel: period, frequency, duty cycle, edges."), QStringLiteral("CH")});
     parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open: write the page to this data file afterwards (.ana, or .csv)."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
-    parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
+    parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (a built-in name such as 232C.ptc, I2C.ptc, SPI.ptc, or a path)."), QStringLiteral("NAME.ptc")});
+    parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     cli::addGenerateOptions(parser);
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
@@ -561,14 +561,11 @@ int main(int argc, char* argv[])
         return runInfo(state, mode);
     // decode FILE, and --decode after a capture or an open: the listing follows the page's summary.
     const QString definition = parser.value(decodeFile ? QStringLiteral("protocol") : QStringLiteral("decode"));
-    if (!definition.isEmpty() && !cli::BuiltInDefinition(definition, 0, 0)) {
-        std::fprintf(stderr, "seiran-cli: unknown protocol definition '%s' (232C.ptc, I2C.ptc, SPI.ptc)\n",
-                     definition.toUtf8().constData());
+    if (!definition.isEmpty() && !cli::LoadDefinition(state, definition))
         return kUsage;
-    }
     const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
     const auto decoded = [&](int status) {
-        return status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, definition, colour) : status;
+        return status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));

@@ -20,6 +20,7 @@
 #include "files/DisplaySettings.h"
 #include "files/FileMenu.h"
 #include "protocol/GridClipboard.h"
+#include "protocol/ProtocolAnalysis.h"
 #include "protocol/ProtocolPage.h"
 #include "setup/OfflinePage.h"
 #include "setup/StartUp.h"
@@ -158,6 +159,15 @@ void MainWindow::createPages()
     m_resultView = new ProtocolResultView(m_protocolPanel->resultSlot());
     m_resultView->setObjectName(QStringLiteral("rchPtcText"));
     m_protocolPanel->resultSlot()->layout()->addWidget(m_resultView);
+    // "解析" and "CLEAR" act on the listing in state.protocol; the result pane shows it.
+    m_protocolPanel->setAnalysisHandler([this] {
+        RunProtocolAnalysis(*m_state);
+        m_resultView->showDocument(m_state->protocolResult);
+    });
+    connect(m_protocolPanel, &ProtocolPanel::clearRequested, this, [this] {
+        if (ClearProtocolResult(*m_state))
+            m_resultView->showDocument(m_state->protocolResult);
+    });
     m_testPage = new TestPage(*m_state, m_pageSheets[kPageCount - 1]);
     m_pageSheets[kPageCount - 1]->layout()->addWidget(m_testPage);
     m_genPanel = new GeneratorPanel(*m_state, m_pageSheets[std::size_t(kFirstGeneratorPage)]);

@@ -210,6 +210,36 @@ void cmbProtocolChange(AnalyzerState& state, int index)
     p.ProtocolFileName = p.chooserText;
 }
 
+bool LoadProtocolDefinition(AnalyzerState& state, const QString& nameOrPath)
+{
+    ProtocolState& p = ptc(state);
+    QString path = nameOrPath;
+    if (!QFileInfo(path).isFile() && QFileInfo(nameOrPath).fileName() == nameOrPath) {
+        for (const QString& folder : {state.userDataFolder(), state.ProgramFolder}) {
+            path = QDir(folder).filePath(nameOrPath);
+            if (QFileInfo(path).isFile())
+                break;
+        }
+    }
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        state.log.AddMessage(nameOrPath + QStringLiteral("が見つかりません。"));
+        p.analysisEnabled = false;
+        return false;
+    }
+    QStringList lines;
+    if (!readDefinitionFile(state, path, lines)) {
+        p.analysisEnabled = false;
+        return false;
+    }
+    p.grid.setHeader();
+    p.ProtocolText = lines;
+    p.ProtocolFileName = info.fileName();
+    p.ProtocolFolder = info.absolutePath();
+    p.analysisEnabled = LoadProtocolGrid(state);
+    return p.analysisEnabled;
+}
+
 void btnPtcUpDateClick(AnalyzerState& state)
 {
     ProtocolState& p = ptc(state);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/DecodeSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,10 @@ void InitProtocolPage(AnalyzerState& state);
 // loads that file (from ProtocolFolder, else ProgramFolder); the three commands open a file, save
 // over the current file or save under a new name.
 void cmbProtocolChange(AnalyzerState& state, int index);
+// Loads a definition without the chooser (the command line): a file name is looked for in the
+// user's data folder and then in ProgramFolder unless it names a file itself; any other text is
+// a path. False (message logged, btnAnalysis disabled) when it is not found or not usable.
+bool LoadProtocolDefinition(AnalyzerState& state, const QString& nameOrPath);
 // "ﾌﾟﾛﾄｺﾙ再読込": chooses the entry the chooser shows again.
 void btnPtcUpDateClick(AnalyzerState& state);
 
@@ -40,11 +46,9 @@ void sgrProtocolMouseDown(AnalyzerState& state, int column, int row);
 
 // The settings as the analysis reads them from the grid. Channel items are in the display origin
 // (as the grid shows them); use ChannelFromGrid for the channel counted from 1.
-struct ProtocolItem {
-    QString name;    // column 0 ("ボーレート", or "パート1 パート長" for a part row)
-    QString setting; // column 1
-    QString memo;    // column 2 (the value/memo column, e.g. the bit width N for "ボーレート")
-};
+// Each row is a ProtocolItem (DecodeSettings.h): column 0 is its name ("ボーレート", or
+// "パート1 パート長" for a part row), column 1 its setting, column 2 its value/memo (e.g. the bit
+// width N for "ボーレート").
 struct ProtocolPartItems {
     int part = 0; // 1..PartCount
     ProtocolItem length, txMask, txDisplay, rxMask, rxDisplay;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/AnalyzeProtocol.h"
 #include "protocol/ProtocolDefinition.h"
 
 #include <QString>
@@ -32,6 +33,10 @@ struct ProtocolState {
     QString chooserText;      // the entry cmbProtocol shows
     bool analysisEnabled = false; // btnAnalysis: a valid definition is loaded
     bool gridEditable = false;    // typing into the cells of sgrProtocol is allowed
+
+    // The decoders' storage for "解析", kept from run to run so that a run allocates nothing once
+    // it has grown to the size of a capture. The result lines are the result document's.
+    DecodeWorkspace workspace;
 };
 
 } // namespace seiran

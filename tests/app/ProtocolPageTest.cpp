@@ -6,7 +6,9 @@
 #include "ProtocolPanel.h"
 #include "SignalGrid.h"
 #include "WindowFixture.h"
+#include "capture/RunControl.h"
 #include "core/AnalyzerState.h"
+#include "protocol/ProtocolAnalysis.h"
 #include "protocol/ProtocolPage.h"
 #include "view/Pages.h"
 
@@ -45,8 +47,7 @@ TEST(ProtocolPageWindow, ShowsThe232CDefinitionLoadedAtStart)
     EXPECT_EQ(grid->index(3, 1).data().toString(), u"4"_qs);
     EXPECT_EQ(panel.sgrProtocol()->columnWidth(0), 120);
     EXPECT_EQ(panel.sgrProtocol()->columnWidth(2), 140);
-    // No analysis is attached to the page yet.
-    EXPECT_FALSE(panel.btnAnalysis()->isEnabled());
+    EXPECT_TRUE(panel.btnAnalysis()->isEnabled());
     EXPECT_TRUE(panel.btnPtcUpDate()->isEnabled());
     ASSERT_NE(panel.resultSlot(), nullptr);
     EXPECT_EQ(panel.resultSlot()->objectName(), u"rchPtcTextSlot"_qs);
@@ -121,6 +122,39 @@ TEST(ProtocolPageWindow, EditMenuCutsTheSignalNamesSelectedInTheList)
     EXPECT_TRUE(page.signalName[0].isEmpty() && page.signalName[2].isEmpty());
     EXPECT_FALSE(page.signalName[3].isEmpty());
     EXPECT_TRUE(list->model()->index(1, 0).data().toString().isEmpty());
+}
+
+TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    window.setUnattended(true);
+    AnalyzerState& state = window.state();
+    StartCapture(state, 0);
+    ASSERT_TRUE(clock.runUntil([&] { return state.pages[0].hasData && !state.pages[0].running; }, 600 * 1000));
+
+    window.showPage(kProtocolPage);
+    app::ProtocolPanel& panel = window.protocolPanel();
+    const int i2c = panel.cmbProtocol()->findText(QStringLiteral("I2C.ptc"));
+    ASSERT_GE(i2c, 0);
+    panel.cmbProtocol()->setCurrentIndex(i2c);
+    panel.cmbProtocolChange(i2c);
+    ASSERT_TRUE(panel.btnAnalysis()->isEnabled());
+    QTest::mouseClick(panel.btnAnalysis(), Qt::LeftButton);
+
+    EXPECT_EQ(state.log.lastLine(), kAnalysisDone) << state.log.lines().join(u'\n').toStdString();
+    QStringList lines;
+    for (const ListingLine& line : ProtocolListing(state).lines)
+        lines << line.text;
+    EXPECT_TRUE(lines.contains(QStringLiteral("Address=50 W Data=00 10 A5 3C"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Address=50 R Data=5A C3")));
+
+    // A second run is set off from the first by an empty line.
+    const std::size_t first = ProtocolListing(state).lines.size();
+    QTest::mouseClick(panel.btnAnalysis(), Qt::LeftButton);
+    ASSERT_EQ(ProtocolListing(state).lines.size(), 2 * first + 1);
+    EXPECT_TRUE(ProtocolListing(state).lines[first].text.isEmpty());
 }
 
 } // namespace
