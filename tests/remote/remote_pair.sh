@@ -99,10 +99,12 @@ generate_loopback)
   grep -q '信号発生を中断しました。' remote.txt || fail "the run did not stop"
   ;;
 generate_packed)
-  # 0xAA blocks: the large pattern page of an older instrument, each 1024-byte block cut by the
+  # 0xAA blocks: the 32768-cell pattern page of an older instrument (TK-B3), each 1024-byte block cut by the
   # server into the instrument's own commands. Exit status 0 means every command got through.
-  start_server "$MODEL"
-  remote generate --pattern counter > remote.txt || fail "generate exit status $?"
+  start_server 7
+  remote --mode '信号発生 8ch 32Kbit' generate --pattern counter > remote.txt || fail "generate exit status $?"
+  grep -q '^generate page=4 channels=8 cells=1-32768 ' remote.txt || fail "not the 32768-cell page"
+  grep -q '信号発生１ データ転送中です。' remote.txt || fail "no pattern load"
   grep -q '信号発生が終わりました。' remote.txt || fail "the run did not end"
   ;;
 no_credentials)
