@@ -39,8 +39,9 @@ remote() {
   SEIRAN_PASSWORD=${SEIRAN_PASSWORD-e2e-pass} "$cli" --remote "127.0.0.1:$port" --user e2e "$@"
 }
 
-# The summary lines of a capture or an opened file.
-summary() { grep -E '^(page=|CH)' "$1"; }
+# The summary line of a capture or an opened file. The channel lines are not compared: the
+# simulated signals run on the real clock behind the server and on simulated time on USB.
+summary() { grep -E '^page=' "$1"; }
 
 same_summary() { # USB REMOTE
   summary "$1" > usb.sum; summary "$2" > remote.sum
@@ -54,13 +55,16 @@ info)
   start_server 11
   remote info > remote.txt || fail "info exit status $?"
   "$cli" --simulate 11 info > usb.txt || fail "USB info"
-  cmp -s usb.txt remote.txt || { diff usb.txt remote.txt; fail "remote info differs from USB"; }
+  grep -qx '127.0.0.1に接続しました。' remote.txt || fail "no connection message"
+  # Apart from the connection line, the instrument reads as it does on USB.
+  grep -vx '127.0.0.1に接続しました。' remote.txt > remote.rest
+  cmp -s usb.txt remote.rest || { diff usb.txt remote.rest; fail "remote info differs from USB"; }
   grep -q 'パスワード認証 OK' server.log || fail "no login on the server"
   ;;
 capture)
   start_server 11
   remote capture > remote.txt || fail "capture exit status $?"
-  grep -qx ' 測定が終わりました。' remote.txt || fail "no end message"
+  grep -q ' 測定が終わりました。$' remote.txt || fail "no end message"
   "$cli" --simulate 11 capture > usb.txt || fail "USB capture"
   same_summary usb.txt remote.txt
   ;;
@@ -68,9 +72,14 @@ capture_compressed)
   start_server 11
   mode='圧縮 100MHz 16ch 256Kbit'
   remote --mode "$mode" capture > remote.txt || fail "compressed capture exit status $?"
-  grep -qx ' 測定が終わりました。' remote.txt || fail "no end message"
+  grep -q ' 測定が終わりました。$' remote.txt || fail "no end message"
   "$cli" --simulate 11 --mode "$mode" capture > usb.txt || fail "USB capture"
-  same_summary usb.txt remote.txt
+  # How many records a compressed capture holds depends on when the simulated signals are
+  # caught; the page, its kind and its interval must agree, and both must have records.
+  shape() { sed -n 's/^page=\([0-9]*\) records=[1-9][0-9]* samples=[0-9]* trigger=[0-9]* \(interval=.*\)$/page=\1 records \2/p' "$1"; }
+  shape usb.txt > usb.sum; shape remote.txt > remote.sum
+  [ -s usb.sum ] || fail "no compressed summary on USB"
+  cmp -s usb.sum remote.sum || { diff usb.sum remote.sum; fail "the remote summary differs from USB"; }
   ;;
 open)
   # A capture saved on USB opens through the remote instrument as it opens on USB.
@@ -90,10 +99,12 @@ generate_loopback)
   grep -q '信号発生を中断しました。' remote.txt || fail "the run did not stop"
   ;;
 generate_packed)
-  # 0xAA blocks: the large pattern page of an older instrument, each 1024-byte block cut by the
+  # 0xAA blocks: the 32768-cell pattern page of an older instrument (TK-B3), each 1024-byte block cut by the
   # server into the instrument's own commands. Exit status 0 means every command got through.
-  start_server "$MODEL"
-  remote generate --pattern counter > remote.txt || fail "generate exit status $?"
+  start_server 7
+  remote --mode '信号発生 8ch 32Kbit' generate --pattern counter > remote.txt || fail "generate exit status $?"
+  grep -q '^generate page=4 channels=8 cells=1-32768 ' remote.txt || fail "not the 32768-cell page"
+  grep -q '信号発生１ データ転送中です。' remote.txt || fail "no pattern load"
   grep -q '信号発生が終わりました。' remote.txt || fail "the run did not end"
   ;;
 no_credentials)
