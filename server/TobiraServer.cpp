@@ -130,6 +130,9 @@ void TobiraServer::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        // Requests and answers are small and strictly one after the other: without this, Nagle's
+        // algorithm and the client's delayed acknowledgement add a wait to every exchange.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* c = new Connection;
         c->socket = socket;
         c->address = address;
