@@ -18,9 +18,12 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace seiran {
 namespace {
@@ -131,6 +134,12 @@ TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
     app::MainWindow& window = *rig.window;
     window.setUnattended(true);
     AnalyzerState& state = window.state();
+    // The simulated I2C traffic needs a fine interval to be seen, as the user would choose it.
+    app::AnalyzerPanel& analyzer = window.analyzerPanel();
+    const int interval = analyzer.cmbAnaInterval()->findText(QStringLiteral("100nS"));
+    ASSERT_GE(interval, 0);
+    analyzer.cmbAnaInterval()->setCurrentIndex(interval);
+    analyzer.cmbAnaIntervalChange(interval);
     StartCapture(state, 0);
     ASSERT_TRUE(clock.runUntil([&] { return state.pages[0].hasData && !state.pages[0].running; }, 600 * 1000));
 
@@ -147,8 +156,15 @@ TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
     QStringList lines;
     for (const ListingLine& line : ProtocolListing(state).lines)
         lines << line.text;
-    EXPECT_TRUE(lines.contains(QStringLiteral("Address=50 W Data=00 10 A5 3C"))) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Address=50 R Data=5A C3")));
+    // Each transfer line starts with its time (the definition shows absolute times).
+    const auto listed = [&](const QString& transfer) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(transfer); });
+    };
+    EXPECT_TRUE(listed(QStringLiteral("Address=50 W Data=00 10 A5 3C"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(listed(QStringLiteral("Address=50 R Data=5A C3")));
+    const auto* pane = window.findChild<QTextEdit*>(QStringLiteral("rchPtcText"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->toPlainText().contains(QStringLiteral("Address=50 W Data=00 10 A5 3C")));
 
     // A second run is set off from the first by an empty line.
     const std::size_t first = ProtocolListing(state).lines.size();
