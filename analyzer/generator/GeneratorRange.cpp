@@ -2,6 +2,7 @@
 
 #include "RoundToInt.h"
 #include "core/AnalyzerState.h"
+#include "protocol/NumberText.h"
 #include "view/TimeText.h"
 
 namespace seiran {
@@ -41,17 +42,7 @@ void setError(PageState& p, bool* red)
 
 } // namespace
 
-bool IsRangeNumberText(const QString& text)
-{
-    bool digit = false;
-    for (const QChar ch : text) {
-        if (ch >= u'0' && ch <= u'9')
-            digit = true;
-        else if (ch != u'.' && ch != u'+' && ch != u'-')
-            return false;
-    }
-    return digit;
-}
+bool IsRangeNumberText(const QString& text) { return IsNumberText(text); }
 
 void GenStartTimeExit(AnalyzerState& state, int page, const QString& text)
 {

@@ -11,7 +11,8 @@ class AnalyzerState;
 // text in place, paints it red and sets GenRangeError, which makes RUN refuse.
 
 // Whether a range field's text passes the character check: not empty, only "0"-"9", ".", "+"
-// and "-", and at least one digit.
+// and "-", and at least one digit. It is the program's one number test (IsNumberText), which the
+// protocol decoders use too.
 bool IsRangeNumberText(const QString& text);
 
 // Leaving the start field (edtGenStartTime) with `text`: GenStartText, GenStartCell, the range
