@@ -90,7 +90,8 @@ TEST_F(ProtocolPage, BuiltInsAreCp932WithCrLfAndUseTheSimulatedChannels)
     InitProtocolPage(state);
     state.settings.channelOrigin = 0;
     const auto setting = [&](const char16_t* item) {
-        const ProtocolItem* found = ReadProtocolSettings(state).find(QString::fromUtf16(item));
+        const ProtocolSettings settings = ReadProtocolSettings(state); // find() points into it
+        const ProtocolItem* found = settings.find(QString::fromUtf16(item));
         return found ? found->setting : u"(missing)"_qs;
     };
     choose(u"232C.ptc"_qs);
