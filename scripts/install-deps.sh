@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
+  sigrok-cli
 )
 
 missing=()
