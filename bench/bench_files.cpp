@@ -10,6 +10,7 @@
 #include "core/AnalyzerState.h"
 #include "files/AnalyzerFile.h"
 #include "files/DataFile.h"
+#include "files/VcdWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,27 @@ void OpenVersion54(benchmark::State& s, bool compressedTarget)
     s.SetItemsProcessed(s.iterations() * kSamples);
 }
 
+// The page as a Value Change Dump, built in memory: the bit-plane page from its word transitions,
+// the compressed page from its records.
+void ExportVcd(benchmark::State& s, bool compressed)
+{
+    Bench b(compressed);
+    PageState& p = b.state.pages[0];
+    if (compressed) {
+        p.displayList.copyFrom(p.measuredList, kSamples);
+        p.recCount = kSamples;
+        p.sampleCount = p.measSampleCount;
+    }
+    qsizetype bytes = 0;
+    for (auto _ : s) {
+        const QByteArray dump = BuildVcd(p, 10.0);
+        bytes = dump.size();
+        benchmark::DoNotOptimize(dump.data());
+    }
+    s.counters["file_bytes"] = double(bytes);
+    s.SetItemsProcessed(s.iterations() * kSamples);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Save, Version50, false)->Unit(benchmark::kMillisecond);
@@ -174,4 +196,6 @@ BENCHMARK(OpenVersion50)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenVersion44)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenVersion54, CompressedPage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenVersion54, BitPlanePage, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportVcd, BitPlanePage, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportVcd, CompressedPage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
