@@ -1,5 +1,6 @@
 // Saving and opening analyzer data files of full size: a 32-channel bit-plane page of 262144
-// samples ("(Ver 5.0)", one line a sample, opened again on its page), a 32-channel compressed page of 262144 records
+// samples ("(Ver 5.0)", one line a sample, opened again on its page; the same samples as the
+// 32-character lines of "(Ver 4.4)"), a 32-channel compressed page of 262144 records
 // ("(Ver 5.4)"), and that record file opened onto a bit-plane page, where it is expanded into
 // samples. Each run writes or reads one whole file in a temporary folder; the counters give the
 // file size.
@@ -9,8 +10,10 @@
 #include "core/AnalyzerState.h"
 #include "files/AnalyzerFile.h"
 #include "files/DataFile.h"
+#include "files/VcdWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -104,6 +107,46 @@ void OpenVersion50(benchmark::State& s)
     s.SetItemsProcessed(s.iterations() * kSamples);
 }
 
+// The same capture as a "(Ver 4.4)" file, 32 characters "1"/"0" a sample: every sample line is
+// checked before the first value is stored, then read.
+void OpenVersion44(benchmark::State& s)
+{
+    Bench b(false);
+    const QString file = b.path("planes.ana");
+    SaveDataFile(b.state, 0, file);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        s.SkipWithError("the saved file cannot be read");
+        return;
+    }
+    QList<QByteArray> lines = in.readAll().split('\n');
+    lines[1] = QByteArrayLiteral("(Ver 4.4)\r");
+    constexpr int kFirstSample = 214;
+    for (int j = 0; j < kSamples; ++j) {
+        QByteArray& line = lines[kFirstSample + j];
+        const std::uint32_t v = line.left(8).toUInt(nullptr, 16);
+        QByteArray levels(32, '0');
+        for (int c = 0; c < 32; ++c)
+            if ((v >> unsigned(c)) & 1U)
+                levels[c] = '1';
+        line = levels + '\r';
+    }
+    const QByteArray bytes = lines.join('\n');
+    auto lastWord = [&b] { return b.state.pages[0].sampleBits.words(kChannels - 1).back(); };
+    const std::uint64_t saved = lastWord();
+    for (auto _ : s) {
+        s.PauseTiming();
+        b.state.pages[0].sampleBits.words(kChannels - 1).back() = 0;
+        s.ResumeTiming();
+        const bool ok = OpenDataFileBytes(b.state, 0, bytes, file).loaded;
+        if (!ok || lastWord() != saved)
+            s.SkipWithError("the file was not read whole");
+        b.state.log.clear();
+    }
+    s.counters["file_bytes"] = double(bytes.size());
+    s.SetItemsProcessed(s.iterations() * kSamples);
+}
+
 // compressedTarget: the record file opened on a compressed page, else on a bit-plane page.
 void OpenVersion54(benchmark::State& s, bool compressedTarget)
 {
@@ -124,11 +167,35 @@ void OpenVersion54(benchmark::State& s, bool compressedTarget)
     s.SetItemsProcessed(s.iterations() * kSamples);
 }
 
+// The page as a Value Change Dump, built in memory: the bit-plane page from its word transitions,
+// the compressed page from its records.
+void ExportVcd(benchmark::State& s, bool compressed)
+{
+    Bench b(compressed);
+    PageState& p = b.state.pages[0];
+    if (compressed) {
+        p.displayList.copyFrom(p.measuredList, kSamples);
+        p.recCount = kSamples;
+        p.sampleCount = p.measSampleCount;
+    }
+    qsizetype bytes = 0;
+    for (auto _ : s) {
+        const QByteArray dump = BuildVcd(p, 10.0);
+        bytes = dump.size();
+        benchmark::DoNotOptimize(dump.data());
+    }
+    s.counters["file_bytes"] = double(bytes);
+    s.SetItemsProcessed(s.iterations() * kSamples);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Save, Version50, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, Version54, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenVersion50)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenVersion44)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenVersion54, CompressedPage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenVersion54, BitPlanePage, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportVcd, BitPlanePage, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportVcd, CompressedPage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

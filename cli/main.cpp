@@ -4,6 +4,7 @@
 #include "CliFrontEnd.h"
 #include "CliOptions.h"
 #include "DecodeCommand.h"
+#include "ExportCommand.h"
 #include "FileFit.h"
 #include "GenerateCommand.h"
 #include "RemoteOption.h"
@@ -492,10 +493,11 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (a built-in name such as 232C.ptc, I2C.ptc, SPI.ptc, or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
+    parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, or generate"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, export FILE --vcd OUT.vcd, or generate"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -507,7 +509,8 @@ int main(int argc, char* argv[])
         return kUsage;
     }
     const bool generate = command == QLatin1String("generate");
-    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate) {
+    const bool exportFile = command == QLatin1String("export");
+    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate && !exportFile) {
         std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, generate)\n", command.toUtf8().constData());
         return kUsage;
     }
@@ -524,6 +527,8 @@ int main(int argc, char* argv[])
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
     AnalyzerState state(clock, frontEnd, defaultProgramPaths());
+    if (exportFile)
+        return cli::runExport(state, args.size() == 2 ? args[1] : QString(), parser.value(QStringLiteral("vcd")));
 
     std::unique_ptr<UsbTransport> usb;
     if (parser.isSet(QStringLiteral("remote"))) {

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
-  unrtf
+  unrtf sigrok-cli
 )
 
 missing=()

@@ -85,7 +85,16 @@ QString runModeFromFile(const QString& text);
 // channels and no radix; their names are the caller's.
 void fitRowsToChannels(AnalyzerState& state, PageState& page, int n, int fileChannels);
 
-// Positional reader of the files before "(Ver 5.3)"; "(Ver 5.0)" is the one read so far.
+// The measured records (and, for a compare file on a compressed page, the reference records) found
+// by their labels, as "(Ver 5.2)" to "(Ver 5.4)" keep them: a compressed page places its view on
+// the centre sample; a bit-plane page expands the records into its samples, which become the
+// reference of the next compare, and a compare run becomes a single run. runModeRead is the run
+// mode text as the file has it.
+void readMeasuredData(AnalyzerState& state, int page, const DataFileText& lines, const QString& runModeRead,
+                      ReadReport& report);
+
+// Positional reader of the files before "(Ver 5.3)": every value sits on a line whose index
+// depends on the version; newer is set for the 32-channel versions "(Ver 4.3)" and later.
 void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileText& lines, bool newer, ReadReport& report);
 
 // The check ReadAnalyzerFilePositional relies on, as CheckLabelledFile: the channel count, the

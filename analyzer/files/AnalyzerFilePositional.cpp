@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace seiran {
@@ -21,39 +22,106 @@ namespace seiran {
 namespace {
 
 const QString kCentreLabel = QStringLiteral("(画面の中央のデータ番号)");
-constexpr int kStoredChannels = 32; // older files keep channels 0-31 only
 constexpr double kWholeView = 990.0;
+constexpr int kLargestZoomCode = 32768;
 
-// Line indices of a "(Ver 5.0)" file; each value sits on the line after its label.
-struct Layout50 {
-    static constexpr int clockPeriod = 5;
-    static constexpr int channels = 7;
-    static constexpr int dataCount = 9;
-    static constexpr int interval = 11;
-    static constexpr int measureTime = 13;
-    static constexpr int runMode = 15;
-    static constexpr int zoom = 17;
-    static constexpr int cursorPair = 18;
-    static constexpr int stateCursor = 21;
-    static constexpr int stateMode = 23;
-    static constexpr int stateMsb = 25;
-    static constexpr int stateLsb = 27;
-    static constexpr int names = 31;
-    static constexpr int rowCount = 64;
-    static constexpr int rowChannels = 66;
-    static constexpr int radix = 99;
-    static constexpr int selection = 132;
-    static constexpr int triggers = 165;
-    static constexpr int cursorA = 199;
-    static constexpr int cursorB = 201;
-    static constexpr int cursorC = 203;
-    static constexpr int cursorD = 205;
-    static constexpr int scrollPosition = 207;
-    static constexpr int scrollMax = 208;
-    static constexpr int firstRow = 209;
-    static constexpr int hasData = 212;
-    static constexpr int firstSample = 214;
+// How the sample lines of a version hold the levels.
+enum class SampleForm {
+    Levels16, // 16 characters "1"/"0", the k-th (from 1) channel k-1
+    Levels32, // 32 such characters
+    Hex,      // 8 upper-case hexadecimal digits, bit c channel c
+    Records,  // record lines located by their labels
 };
+
+// Line indices of the values of one version; each value sits on the line after its label.
+struct Layout {
+    bool v52 = false;
+    bool v50 = false;
+    bool newer = false;     // 32 channels, row sections
+    bool cursorsCD = false; // cursors C and D are stored
+    bool scroll = false;    // the scroll position and first row are stored
+    int stored = 16;        // channels a sample line holds
+    SampleForm form = SampleForm::Levels16;
+    int clockPeriod = 5;
+    int channels = 7;
+    int dataCount = 9;
+    int interval = 11;
+    int measureTime = 13;
+    int runMode = 15;
+    int zoom = 17;
+    int cursorPair = 18;
+    int stateCursor = 21;
+    int stateMode = 23;
+    int stateMsb = 25;
+    int stateLsb = 27;
+    int names = 31;
+    int rowCount = 64;
+    int rowChannels = 66;
+    int radix = 99;
+    int selection = 48;
+    int triggers = 65;
+    int cursorA = 83;
+    int hasData = 87;
+    int firstSample = 89;
+};
+
+std::optional<Layout> layoutOf(const QString& version)
+{
+    static const QString k30[] = {QStringLiteral("(Ver 3.0)"), QStringLiteral("(Ver 3.1)"), QStringLiteral("(Ver 3.3)"),
+                                  QStringLiteral("(Ver 3.4)")};
+    Layout l;
+    int e = 0; // where the has-data flag and the samples begin, less 87
+    if (std::find(std::begin(k30), std::end(k30), version) != std::end(k30)) {
+        e = 0;
+    } else if (version == QStringLiteral("(Ver 4.0)") || version == QStringLiteral("(Ver 4.2)")) {
+        l.cursorsCD = true;
+        e = 4;
+    } else if (version == QStringLiteral("(Ver 4.3)")) {
+        l.newer = true;
+        e = 120;
+    } else if (version == QStringLiteral("(Ver 4.4)") || version == kVersion50) {
+        l.newer = true;
+        l.scroll = true;
+        l.v50 = version == kVersion50;
+        e = 125;
+    } else if (version == QStringLiteral("(Ver 5.2)")) {
+        l.newer = true;
+        l.v52 = true;
+    } else {
+        return std::nullopt;
+    }
+    if (l.newer) {
+        l.cursorsCD = true;
+        l.stored = 32;
+        l.form = l.v52 ? SampleForm::Records : l.v50 ? SampleForm::Hex : SampleForm::Levels32;
+    }
+    // "(Ver 5.2)" keeps the hardware summary four lines further down and the run mode before
+    // it; from the zoom on its lines are two further down than those of the other versions.
+    const int d = l.v52 ? 4 : 0;
+    l.clockPeriod = d + 5;
+    l.channels = d + 7;
+    l.dataCount = d + 9;
+    l.interval = d + 11;
+    l.measureTime = d + 13;
+    l.runMode = l.v52 ? 7 : 15;
+    const int z = l.v52 ? 2 : 0;
+    l.zoom = z + 17;
+    l.cursorPair = z + 18;
+    l.stateCursor = z + 21;
+    l.stateMode = z + 23;
+    l.stateMsb = z + 25;
+    l.stateLsb = z + 27;
+    l.names = z + 31;
+    l.rowCount = z + 64;
+    l.rowChannels = z + 66;
+    l.radix = z + 99;
+    l.selection = z + (l.newer ? 132 : 48);
+    l.triggers = z + (l.newer ? 165 : 65);
+    l.cursorA = (l.v52 ? 118 : l.newer ? 116 : 0) + 83;
+    l.hasData = e + 87;
+    l.firstSample = e + 89;
+    return l;
+}
 
 // Old files name the edge conditions differently.
 QString triggerFromFile(const QString& text)
@@ -84,9 +152,9 @@ int triggerIndexFromText(const QString& position, int dataCount)
 // is taken as if that line and its value were not there.
 class Positions {
 public:
-    explicit Positions(const DataFileText& lines) : m_lines(lines)
+    Positions(const DataFileText& lines, bool v50) : m_lines(lines)
     {
-        m_cut = lines.find(kCentreLabel);
+        m_cut = v50 ? lines.find(kCentreLabel) : -1;
         if (m_cut >= 0)
             m_removed = std::min<qsizetype>(2, lines.lineCount() - m_cut);
     }
@@ -105,15 +173,38 @@ private:
     qsizetype m_removed = 0;
 };
 
-// Reads up to `count` sample lines (8 hexadecimal digits, bit c = channel c; a line that does not
-// convert is all low) into channels 0-31 of `planes`, then repeats the last sample (or, with
-// padLow, low levels) up to `total`. Returns the samples read.
-int readSampleLines(DataFileText::Cursor& cursor, int count, int total, BitPlanes& planes, bool padLow)
+// The levels of one sample line, bit c = channel c; nullopt for a line that is not of the form.
+std::optional<std::uint32_t> parseSampleLine(QByteArrayView line, SampleForm form)
+{
+    if (form == SampleForm::Hex)
+    {
+        const std::optional<std::uint64_t> v = parseUpperHex(line, 8);
+        return v ? std::optional<std::uint32_t>(std::uint32_t(*v)) : std::nullopt;
+    }
+    const qsizetype width = form == SampleForm::Levels16 ? 16 : 32;
+    if (line.size() != width)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    for (qsizetype k = 0; k < width; ++k) {
+        const char c = line[k];
+        if (c == '1')
+            v |= std::uint32_t(1) << unsigned(k);
+        else if (c != '0')
+            return std::nullopt;
+    }
+    return v;
+}
+
+// Reads up to `count` sample lines into channels 0-31 of `planes` (a line that does not convert
+// is all low; the character forms are checked before reading), then repeats the last sample (or,
+// with padLow, low levels) up to `total`. Returns the samples read.
+int readSampleLines(DataFileText::Cursor& cursor, SampleForm form, int count, int total, BitPlanes& planes,
+                    bool padLow)
 {
     PlaneFiller fill(planes);
     std::uint32_t last = 0;
     for (int j = 0; j < count && !cursor.atEnd(); ++j) {
-        last = std::uint32_t(parseUpperHex(cursor.next(), 8).value_or(0));
+        last = parseSampleLine(cursor.next(), form).value_or(0);
         fill.put(last);
     }
     const int read = fill.count();
@@ -121,162 +212,276 @@ int readSampleLines(DataFileText::Cursor& cursor, int count, int total, BitPlane
     return read;
 }
 
+// The samples a file announces and the ones it holds, never more than the bit planes keep.
+struct SampleSpan {
+    int announced = 0;
+    int present = 0; // min(announced, lines held, kMaxSamples)
+    int missing = 0;
+    qsizetype held = 0; // sample lines after the first
+};
+
+SampleSpan sampleSpan(const Positions& lines, const Layout& l)
+{
+    SampleSpan span;
+    span.announced = std::max(0, lines.integer(l.dataCount, 512));
+    span.held = std::max<qsizetype>(0, lines.lineCount() - l.firstSample);
+    span.present = int(std::min<qsizetype>({span.announced, kMaxSamples, span.held}));
+    span.missing = int(std::max<qsizetype>(0, span.announced - span.held));
+    return span;
+}
+
+QString badSampleText(const QString& line, SampleForm form)
+{
+    const int width = form == SampleForm::Levels16 ? 16 : 32;
+    return QStringLiteral("'%1' は有効なデータ(%2文字の0と1)ではありません。").arg(line).arg(width);
+}
+
+void checkSampleLines(FileRefusal& r, const Positions& lines, const Layout& l)
+{
+    if (r.refused() || (l.form != SampleForm::Levels16 && l.form != SampleForm::Levels32))
+        return;
+    const SampleSpan span = sampleSpan(lines, l);
+    DataFileText::Cursor cursor = lines.from(l.firstSample);
+    for (int j = 0; j < span.present; ++j) {
+        if (!parseSampleLine(cursor.next(), l.form)) {
+            const qsizetype at = lines.line(l.firstSample + j);
+            r = {badSampleText(lines.lines().text(at), l.form), at};
+            return;
+        }
+    }
+}
+
 } // namespace
 
 FileRefusal CheckPositionalFile(const AnalyzerState& state, int page, const DataFileText& raw)
 {
-    (void)page;
-    const Positions lines(raw);
-    using L = Layout50;
     FileRefusal r;
+    const std::optional<Layout> layout = layoutOf(raw.text(1));
+    if (!layout) {
+        r.text = QStringLiteral("位置で読むファイルの版ではありません: ") + raw.text(1);
+        return r;
+    }
+    const Layout& l = *layout;
+    const Positions lines(raw, l.v50);
     const auto check = [&](int at, std::int64_t lo, std::int64_t hi, bool strict = false) {
         checkInteger(r, raw, lines.line(at), lo, hi, strict);
     };
-    check(L::channels, 1, kMaxChannels, true);
-    check(L::rowCount, 0, kMaxRows, true);
-    checkReal(r, raw, lines.line(L::zoom), 0.0, kWholeView);
-    if (!InstrumentUsable(state)) // the clock period is stored only then
-        check(L::clockPeriod, 1, 1000000);
-    check(L::dataCount, 0, std::numeric_limits<std::int32_t>::max());
-    check(L::interval, 0, 20);
-    check(L::stateMsb, 0, kMaxChannels);
-    check(L::stateLsb, 0, kMaxChannels);
-    for (int row = 0; row < kStoredChannels; ++row)
-        check(L::rowChannels + row, 0, kMaxChannels);
+    // A sample line holds only `stored` channels, so a file cannot have had more; "(Ver 5.0)" is
+    // also written for wider bit-plane pages, whose channels past 31 it does not keep.
+    const int widest = l.v50 ? kMaxChannels : l.stored;
+    check(l.channels, 1, widest, true);
+    if (l.newer)
+        check(l.rowCount, 0, l.v50 ? kMaxRows : l.stored, true);
+    if (l.v52)
+        check(l.zoom, 1, kLargestZoomCode);
+    else
+        checkReal(r, raw, lines.line(l.zoom), 0.0, kWholeView);
+    if (!InstrumentUsable(state)) // the hardware description is taken from the file only then
+        check(l.clockPeriod, 1, 1000000);
+    check(l.dataCount, 0, std::numeric_limits<std::int32_t>::max());
+    check(l.interval, 0, 20);
+    check(l.stateMsb, 0, kMaxChannels);
+    check(l.stateLsb, 0, kMaxChannels);
+    if (l.newer)
+        for (int row = 0; row < l.stored; ++row)
+            check(l.rowChannels + row, 0, widest);
+    if (l.v52) {
+        checkRecordSection(r, raw, raw.find(u"(測定データ)"));
+        if (state.pages[std::size_t(page)].compressed && lines.text(l.runMode) == QStringLiteral("波形比較"))
+            checkRecordSection(r, raw, raw.find(u"(リファレンスデータ)"));
+    }
+    checkSampleLines(r, lines, l);
     return r;
 }
 
+namespace {
+
+// The rows, channel selection and trigger texts (the row sections of the 32-channel versions, one
+// row a channel before them).
+void readRows(AnalyzerState& state, PageState& p, const Positions& lines, const Layout& l, int n, int fileChannels)
+{
+    if (l.newer) {
+        for (int r = 0; r < l.stored; ++r) {
+            p.signalName[std::size_t(r)] = lines.text(l.names + r);
+            p.rowChannelCount[std::size_t(r)] = lines.integer(l.rowChannels + r, 1);
+            p.rowRadix[std::size_t(r)] = lines.text(l.radix + r);
+        }
+        p.rowCount = std::clamp(lines.integer(l.rowCount, 0), 0, l.stored);
+        fitRowsToChannels(state, p, n, fileChannels);
+    } else {
+        for (int r = 0; r < kMaxRows; ++r) {
+            p.signalName[std::size_t(r)] = r < l.stored ? lines.text(l.names + r) : QString();
+            p.rowChannelCount[std::size_t(r)] = r < n ? 1 : 0;
+            p.rowRadix[std::size_t(r)] = r < n ? QStringLiteral("HEX") : QString();
+        }
+        p.rowCount = n;
+    }
+    for (int r = p.rowCount; r < kMaxRows; ++r) {
+        p.signalName[std::size_t(r)].clear();
+        p.rowChannelCount[std::size_t(r)] = 0;
+        p.rowRadix[std::size_t(r)].clear();
+    }
+    for (int c = 0; c < kMaxChannels; ++c)
+        p.channelSelected[std::size_t(c)] = c < l.stored && lines.text(l.selection + c) == QStringLiteral("1");
+    for (int t = 0; t < kTriggerTexts; ++t)
+        p.triggerText[std::size_t(t)] = t <= l.stored ? triggerFromFile(lines.text(l.triggers + t)) : QStringLiteral("-");
+}
+
+// The samples of the versions that keep one line a sample, their compare errors and, on a
+// compressed page, the records made of them.
+void readSamples(AnalyzerState& state, int page, const Positions& lines, const Layout& l, const QString& runModeRead,
+                 ReadReport& report)
+{
+    PageState& p = state.pages[std::size_t(page)];
+    const int n = std::clamp(p.channelCount, 0, kMaxChannels);
+    const int total = std::clamp(p.dataCount, 0, kMaxSamples);
+    const SampleSpan span = sampleSpan(lines, l);
+    const int s = span.present;
+    const int read = p.compressed ? s : std::min(s, total);
+    report.missing += span.missing;
+    report.samplesDropped = std::min<qsizetype>(span.announced, span.held) > (p.compressed ? kMaxSamples : total);
+    DataFileText::Cursor samples = lines.from(l.firstSample);
+    // A 16-channel file leaves channels 16-31 low: its lines carry no bit for them.
+    readSampleLines(samples, l.form, read, p.compressed ? 0 : total, p.sampleBits, false);
+
+    const bool compareFile = l.v50 && runModeRead == QStringLiteral("波形比較");
+    if (!compareFile) {
+        p.compareErrorBits.clear(n, total);
+    } else {
+        // The error lines follow the samples after their label.
+        static const QByteArray kErrorsLabel = encodeCp932(u"(比較エラー)").value_or(QByteArray());
+        DataFileText::Cursor errors = lines.from(l.firstSample + s);
+        while (!errors.atEnd() && errors.next() != QByteArrayView(kErrorsLabel)) {
+        }
+        const int e = readSampleLines(errors, l.form, read, p.compressed ? 0 : total, p.compareErrorBits, true);
+        report.missing += read - e;
+    }
+
+    if (!p.compressed) {
+        p.triggerPosition = triggerIndexFromText(p.triggerText[0], p.dataCount);
+        return;
+    }
+    const int t = s > 31999 ? 53 : 3;
+    SamplesToRecords(p, s, t);
+    MeasureTime(p, state.intervalText(page));
+    p.measRecCount = std::min(p.recCount, p.measuredList.capacity());
+    p.measuredList.copyFrom(p.displayList, p.measRecCount);
+    p.measSampleCount = p.measRecCount;
+    p.measuredList.setEnd(p.measRecCount, p.measSampleCount);
+    p.measTriggerSample = t;
+    if (compareFile) {
+        // The reference is what the compare run held: the capture where no error was marked,
+        // the other level where one was.
+        p.referenceList.allocate();
+        for (int w = 0; w * 64 < s; ++w) {
+            std::array<std::uint64_t, 64> block{};
+            for (int c = 0; c < 32; ++c)
+                block[std::size_t(c)] = std::as_const(p.compareErrorBits).words(c)[std::size_t(w)];
+            TransposeBits64(block); // one word a sample
+            for (int j = 64 * w; j < std::min(s, 64 * w + 64); ++j)
+                p.referenceList.set(j, p.displayList.value(j) ^ block[std::size_t(j - 64 * w)], 1, j);
+        }
+        p.referenceList.setEnd(s, s);
+        p.refRecCount = s;
+        p.refSampleCount = s;
+        p.refTriggerSample = t;
+        CompareRecords(state, page);
+    }
+}
+
+} // namespace
+
 void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileText& raw, bool newer, ReadReport& report)
 {
-    if (raw.text(1) != kVersion50 || !newer)
-        return; // the caller only hands over the layouts read here
-    const Positions lines(raw);
-    using L = Layout50;
+    const std::optional<Layout> layout = layoutOf(raw.text(1));
+    if (!layout || layout->newer != newer)
+        return; // the caller hands over only the versions read here
+    const Layout& l = *layout;
+    const Positions lines(raw, l.v50);
     PageState& p = state.pages[std::size_t(page)];
 
     if (!InstrumentUsable(state)) {
         ModuleInfo& module = state.instrument.modules[std::size_t(std::clamp(p.PageModule, 0, kModuleSlots - 1))];
-        module.ModuleCompressed = false;
-        p.compressed = false;
-        state.instrument.clockPeriods.analyzer = lines.integer(L::clockPeriod, 20);
-        p.channelCount = std::clamp(lines.integer(L::channels, 16), 0, kMaxChannels);
-        p.dataCount = std::clamp(lines.integer(L::dataCount, 1024), 0, kMaxSamples);
+        module.ModuleCompressed = l.v52;
+        p.compressed = l.v52;
+        state.instrument.clockPeriods.analyzer = lines.integer(l.clockPeriod, 20);
+        p.channelCount = std::clamp(lines.integer(l.channels, 16), 0, kMaxChannels);
+        p.dataCount = std::clamp(lines.integer(l.dataCount, 1024), 0, kMaxSamples);
     }
     const int n = std::clamp(p.channelCount, 0, kMaxChannels);
     const int origin = state.settings.channelOrigin;
 
-    p.intervalIndex = lines.integer(L::interval, 0);
-    p.measureTimeText = lines.text(L::measureTime);
-    const QString runModeRead = lines.text(L::runMode);
+    p.intervalIndex = lines.integer(l.interval, 0);
+    p.measureTimeText = lines.text(l.measureTime);
+    const QString runModeRead = lines.text(l.runMode);
     p.runModeText = runModeFromFile(runModeRead);
 
-    p.zoomFactor = lines.text(L::zoom).toDouble();
-    p.zoomCode = p.zoomFactor == kWholeView ? 990 : RoundToInt(p.zoomFactor * 256.0);
+    if (l.v52) {
+        p.zoomCode = lines.integer(l.zoom, 256);
+        p.zoomFactor = p.zoomCode == 990 ? kWholeView : p.zoomCode / 256.0;
+    } else {
+        p.zoomFactor = lines.text(l.zoom).toDouble();
+        p.zoomCode = p.zoomFactor == kWholeView ? 990 : RoundToInt(p.zoomFactor * 256.0);
+    }
     p.previousZoomFactor = p.zoomFactor;
     p.previousZoomCode = p.zoomCode;
 
-    p.atobMode = lines.text(L::cursorPair) == QStringLiteral("(AtoB)") ? QStringLiteral("AtoB") : QStringLiteral("CtoD");
-    p.stateCursorName = lines.text(L::stateCursor);
-    p.stateMode = lines.text(L::stateMode);
-    p.stateMsb = std::min(lines.integer(L::stateMsb, 4), n - 1 + origin);
-    p.stateLsb = std::max(lines.integer(L::stateLsb, 1), origin);
+    p.atobMode = lines.text(l.cursorPair) == QStringLiteral("(AtoB)") ? QStringLiteral("AtoB") : QStringLiteral("CtoD");
+    p.stateCursorName = lines.text(l.stateCursor);
+    p.stateMode = lines.text(l.stateMode);
+    p.stateMsb = std::min(lines.integer(l.stateMsb, 4), n - 1 + origin);
+    p.stateLsb = std::max(lines.integer(l.stateLsb, 1), origin);
 
-    const int fileChannels = std::clamp(lines.integer(L::channels, 0), 0, kMaxChannels);
+    const int fileChannels = std::clamp(lines.integer(l.channels, 0), 0, kMaxChannels);
     report.channelsDropped = fileChannels > n;
-    for (int r = 0; r < kStoredChannels; ++r) {
-        p.signalName[std::size_t(r)] = lines.text(L::names + r);
-        p.rowChannelCount[std::size_t(r)] = lines.integer(L::rowChannels + r, 1);
-        p.rowRadix[std::size_t(r)] = lines.text(L::radix + r);
-    }
-    p.rowCount = std::clamp(lines.integer(L::rowCount, 0), 0, kStoredChannels);
-    fitRowsToChannels(state, p, n, fileChannels);
-    for (int r = p.rowCount; r < kMaxRows; ++r)
-        p.signalName[std::size_t(r)].clear();
-
-    for (int c = 0; c < kMaxChannels; ++c)
-        p.channelSelected[std::size_t(c)] = c < kStoredChannels && lines.text(L::selection + c) == QStringLiteral("1");
-    for (int t = 0; t < kTriggerTexts; ++t)
-        p.triggerText[std::size_t(t)] = t <= kStoredChannels ? triggerFromFile(lines.text(L::triggers + t)) : QStringLiteral("-");
+    readRows(state, p, lines, l, n, fileChannels);
 
     // On bit planes a cursor past the memory could not be drawn or dragged back.
     const auto cursor = [&](int at, int fallback) {
         const int v = lines.integer(at, fallback);
         return p.compressed ? v : std::min(v, p.dataCount);
     };
-    p.cursorA = cursor(L::cursorA, 3);
-    p.cursorB = cursor(L::cursorB, 103);
-    p.cursorC = cursor(L::cursorC, 303);
-    p.cursorD = cursor(L::cursorD, 403);
+    p.cursorA = cursor(l.cursorA, 3);
+    p.cursorB = cursor(l.cursorA + 2, 103);
+    if (l.cursorsCD) {
+        p.cursorC = cursor(l.cursorA + 4, 303);
+        p.cursorD = cursor(l.cursorA + 6, 403);
+    } else if (!p.compressed) {
+        p.cursorC = std::min(p.cursorC, p.dataCount);
+        p.cursorD = std::min(p.cursorD, p.dataCount);
+    }
 
-    const int k = p.dataCount <= 32000 ? 64 : p.dataCount <= 256000 ? 1024 : 8192;
-    p.scrollMax = RoundToInt(k * p.zoomFactor);
-    p.scrollPosition = lines.integer(L::scrollPosition, 0);
-    const int fileScrollMax = lines.integer(L::scrollMax, 1024);
-    if (fileScrollMax == 0 || fileScrollMax > p.scrollMax || p.scrollPosition > p.scrollMax || p.scrollPosition < 0)
-        p.scrollPosition = 0;
-    p.rowScrollMax = p.rowCount - 1;
-    p.firstRow = lines.integer(L::firstRow, 0);
-    if (p.firstRow > p.rowScrollMax || p.firstRow < 0)
+    if (l.v52) {
         p.firstRow = 0;
+        p.rowScrollMax = p.rowCount - 1;
+    } else {
+        const int k = p.dataCount <= 32000 ? 64 : p.dataCount <= 256000 ? 1024 : 8192;
+        p.scrollMax = RoundToInt(k * p.zoomFactor);
+        p.scrollPosition = 0;
+        p.firstRow = 0;
+        p.rowScrollMax = n - 1;
+        if (l.scroll) {
+            const int scroll = l.cursorA + 8;
+            p.scrollPosition = lines.integer(scroll, 0);
+            const int fileScrollMax = lines.integer(scroll + 1, 1024);
+            if (fileScrollMax == 0 || fileScrollMax > p.scrollMax || p.scrollPosition > p.scrollMax
+                || p.scrollPosition < 0)
+                p.scrollPosition = 0;
+            p.rowScrollMax = p.rowCount - 1;
+            p.firstRow = lines.integer(scroll + 2, 0);
+            if (p.firstRow > p.rowScrollMax || p.firstRow < 0)
+                p.firstRow = 0;
+        }
+    }
 
     p.hasCompareResult = false;
     ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
-    p.hasData = lines.text(L::hasData) == QStringLiteral("1");
-
-    // Samples: the file's count, never more than the bit planes; the lines the file lacks are
-    // reported.
-    const int total = std::clamp(p.dataCount, 0, kMaxSamples);
-    const int announced = std::max(0, lines.integer(L::dataCount, 512));
-    const qsizetype held = std::max<qsizetype>(0, lines.lineCount() - L::firstSample);
-    const int s = int(std::min<qsizetype>({announced, kMaxSamples, held}));
-    const int read = p.compressed ? s : std::min(s, total);
-    report.missing += int(std::max<qsizetype>(0, announced - held));
-    report.samplesDropped = std::min<qsizetype>(announced, held) > (p.compressed ? kMaxSamples : total);
-    DataFileText::Cursor samples = lines.from(L::firstSample);
-    readSampleLines(samples, read, p.compressed ? 0 : total, p.sampleBits, false);
-
-    const bool compareFile = runModeRead == QStringLiteral("波形比較");
-    if (!compareFile) {
-        p.compareErrorBits.clear(n, total);
+    if (l.v52) {
+        p.hasData = raw.text(raw.find(u"(データ(波形)があるかどうか)") + 1) == QStringLiteral("1");
+        readMeasuredData(state, page, raw, runModeRead, report);
     } else {
-        // The error lines follow the samples after their label.
-        static const QByteArray kErrorsLabel = encodeCp932(u"(比較エラー)").value_or(QByteArray());
-        DataFileText::Cursor errors = lines.from(L::firstSample + s);
-        while (!errors.atEnd() && errors.next() != QByteArrayView(kErrorsLabel)) {
-        }
-        const int e = readSampleLines(errors, read, p.compressed ? 0 : total, p.compareErrorBits, true);
-        report.missing += read - e;
-    }
-
-    if (p.compressed) {
-        const int t = s > 31999 ? 53 : 3;
-        SamplesToRecords(p, s, t);
-        MeasureTime(p, state.intervalText(page));
-        p.measRecCount = std::min(p.recCount, p.measuredList.capacity());
-        p.measuredList.copyFrom(p.displayList, p.measRecCount);
-        p.measSampleCount = p.measRecCount;
-        p.measuredList.setEnd(p.measRecCount, p.measSampleCount);
-        p.measTriggerSample = t;
-        if (compareFile) {
-            // The reference is what the compare run held: the capture where no error was
-            // marked, the other level where one was.
-            p.referenceList.allocate();
-            for (int w = 0; w * 64 < s; ++w) {
-                std::array<std::uint64_t, 64> block{};
-                for (int c = 0; c < kStoredChannels; ++c)
-                    block[std::size_t(c)] = std::as_const(p.compareErrorBits).words(c)[std::size_t(w)];
-                TransposeBits64(block); // one word a sample
-                for (int j = 64 * w; j < std::min(s, 64 * w + 64); ++j)
-                    p.referenceList.set(j, p.displayList.value(j) ^ block[std::size_t(j - 64 * w)], 1, j);
-            }
-            p.referenceList.setEnd(s, s);
-            p.refRecCount = s;
-            p.refSampleCount = s;
-            p.refTriggerSample = t;
-            CompareRecords(state, page);
-        }
-    } else {
-        p.triggerPosition = triggerIndexFromText(p.triggerText[0], p.dataCount);
+        p.hasData = lines.text(l.hasData) == QStringLiteral("1");
+        readSamples(state, page, lines, l, runModeRead, report);
     }
     FinishLoadedPage(state, page);
 }

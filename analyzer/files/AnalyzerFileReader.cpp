@@ -77,6 +77,53 @@ void fitRowsToChannels(AnalyzerState& state, PageState& p, int n, int fileChanne
     }
 }
 
+void readMeasuredData(AnalyzerState& state, int page, const DataFileText& lines, const QString& runModeRead,
+                      ReadReport& report)
+{
+    const Labels ix(lines);
+    PageState& p = state.pages[std::size_t(page)];
+    const RecordSection shown = readRecordSection(lines, lines.find(u"(測定データ)"), p.displayList);
+    report.missing += shown.missing;
+    report.samplesDropped = shown.dropped;
+    p.recCount = shown.read;
+    p.sampleCount = shown.samples;
+    p.recTriggerSample = shown.trigger;
+    if (p.compressed) {
+        p.centreSample = ix.integer(u"(画面の中央のデータ番号)", 0);
+        ScrollToSample(p, state.pageViews[std::size_t(page)], std::int64_t(p.centreSample) + p.recTriggerSample);
+    }
+    // The measured list is half the display list's size: a longer list keeps its first records,
+    // closed where they end.
+    p.measRecCount = std::min(p.recCount, p.measuredList.capacity());
+    report.samplesDropped = report.samplesDropped || p.measRecCount < p.recCount;
+    p.measuredList.copyFrom(p.displayList, p.measRecCount);
+    p.measSampleCount = p.measRecCount < p.recCount ? p.displayList.start(p.measRecCount) : p.sampleCount;
+    p.measuredList.setEnd(p.measRecCount, p.measSampleCount);
+    p.measTriggerSample = p.recTriggerSample;
+
+    const bool compareFile = runModeRead == QStringLiteral("波形比較");
+    if (compareFile && p.compressed) {
+        // The file's reference becomes the page's, and the capture is compared with it as the
+        // run that saved the file did.
+        const RecordSection ref = readRecordSection(lines, lines.find(u"(リファレンスデータ)"), p.referenceList);
+        report.missing += ref.missing;
+        report.samplesDropped = report.samplesDropped || ref.dropped;
+        p.refRecCount = ref.read;
+        p.refSampleCount = ref.samples;
+        p.refTriggerSample = ref.trigger;
+        CompareRecords(state, page);
+    }
+    if (!p.compressed) {
+        if (expandRecords(p, p.dataCount))
+            report.samplesDropped = true;
+        p.triggerPosition = std::clamp(p.recTriggerSample, 0, std::max(0, p.dataCount - 1));
+        // As after a capture: the samples are the reference of the next compare.
+        CopyCaptureToReference(state, page);
+        if (compareFile)
+            p.runModeText = QStringLiteral("シングル");
+    }
+}
+
 FileRefusal CheckLabelledFile(const AnalyzerState& state, int page, const DataFileText& lines)
 {
     const Labels ix(lines);
@@ -210,46 +257,7 @@ void ReadAnalyzerFileLabelled(AnalyzerState& state, int page, const DataFileText
     p.hasCompareResult = false;
     ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
 
-    const RecordSection shown = readRecordSection(lines, lines.find(u"(測定データ)"), p.displayList);
-    report.missing += shown.missing;
-    report.samplesDropped = shown.dropped;
-    p.recCount = shown.read;
-    p.sampleCount = shown.samples;
-    p.recTriggerSample = shown.trigger;
-    if (p.compressed) {
-        p.centreSample = ix.integer(u"(画面の中央のデータ番号)", 0);
-        ScrollToSample(p, state.pageViews[std::size_t(page)], std::int64_t(p.centreSample) + p.recTriggerSample);
-    }
-    // The measured list is half the display list's size: a longer list keeps its first records,
-    // closed where they end.
-    p.measRecCount = std::min(p.recCount, p.measuredList.capacity());
-    report.samplesDropped = report.samplesDropped || p.measRecCount < p.recCount;
-    p.measuredList.copyFrom(p.displayList, p.measRecCount);
-    p.measSampleCount = p.measRecCount < p.recCount ? p.displayList.start(p.measRecCount) : p.sampleCount;
-    p.measuredList.setEnd(p.measRecCount, p.measSampleCount);
-    p.measTriggerSample = p.recTriggerSample;
-
-    const bool compareFile = runModeRead == QStringLiteral("波形比較");
-    if (compareFile && p.compressed) {
-        // The file's reference becomes the page's, and the capture is compared with it as the
-        // run that saved the file did.
-        const RecordSection ref = readRecordSection(lines, lines.find(u"(リファレンスデータ)"), p.referenceList);
-        report.missing += ref.missing;
-        report.samplesDropped = report.samplesDropped || ref.dropped;
-        p.refRecCount = ref.read;
-        p.refSampleCount = ref.samples;
-        p.refTriggerSample = ref.trigger;
-        CompareRecords(state, page);
-    }
-    if (!p.compressed) {
-        if (expandRecords(p, p.dataCount))
-            report.samplesDropped = true;
-        p.triggerPosition = std::clamp(p.recTriggerSample, 0, std::max(0, p.dataCount - 1));
-        // As after a capture: the samples are the reference of the next compare.
-        CopyCaptureToReference(state, page);
-        if (compareFile)
-            p.runModeText = QStringLiteral("シングル");
-    }
+    readMeasuredData(state, page, lines, runModeRead, report);
     FinishLoadedPage(state, page);
 }
 

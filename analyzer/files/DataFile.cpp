@@ -200,13 +200,6 @@ OpenResult OpenDataFileBytes(AnalyzerState& state, int page, QByteArrayView byte
         return result;
     }
     const bool labelled = version == kVersion53 || version == kVersion54;
-    if (!labelled && version != kVersion50) {
-        // The positional layouts before "(Ver 5.0)" (and the record form of "(Ver 5.2)") are not
-        // read yet, so the page is left exactly as it was.
-        state.log.AddMessage(QStringLiteral("このバージョン") + version
-                             + QStringLiteral("のファイルの読み込みはまだできません。"));
-        return result;
-    }
     // Every number is checked before the first is stored, so a refused file changes nothing.
     const FileRefusal refused = labelled ? CheckLabelledFile(state, page, lines) : CheckPositionalFile(state, page, lines);
     if (refused.refused()) {

@@ -285,7 +285,6 @@ TEST(AnalyzerFileReader, RefusedFilesLeaveThePageAsItWas)
         {"generator_file.ana",
          {QStringLiteral("ロジアナのページでは、ﾛｼﾞｯｸｱﾅﾗｲｻﾞのファイル(.ana)を開いてください。")},
          false},
-        {"older_version.ana", {QStringLiteral("このバージョン(Ver 4.4)のファイルの読み込みはまだできません。")}, false},
         {"row_count_not_a_number.ana", {}, true},
         {"analog_text_not_a_number.ana", {}, true},
         {"invalid_bytes.ana", {}, true},

@@ -1,0 +1,209 @@
+#include "files/VcdWriter.h"
+
+#include "FileReplace.h"
+#include "FrontEnd.h"
+#include "core/AnalyzerState.h"
+#include "view/PageLists.h"
+#include "view/PageState.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+namespace seiran {
+
+namespace {
+
+// Identifier codes: one printable character a channel ('!' to '~', more than 64), leaving out
+// '$', which readers may take for the start of a keyword.
+char wireCode(int channel)
+{
+    return char('!' + channel + (channel >= '$' - '!' ? 1 : 0));
+}
+
+QString cleanName(QString name)
+{
+    for (QChar& ch : name)
+        if (ch.isSpace() || ch == u'$')
+            ch = u'_';
+    return name;
+}
+
+class Dump {
+public:
+    explicit Dump(qsizetype reserve) { m_out.reserve(reserve); }
+
+    void time(std::int64_t t)
+    {
+        m_out += '#';
+        m_out += QByteArray::number(t);
+        m_out += '\n';
+    }
+    void level(int channel, bool high)
+    {
+        m_out += high ? '1' : '0';
+        m_out += wireCode(channel);
+        m_out += '\n';
+    }
+    void line(const QByteArray& text)
+    {
+        m_out += text;
+        m_out += '\n';
+    }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
+void header(Dump& d, const PageState& p, int channels, const VcdTimescale& ts, std::int64_t trigger)
+{
+    d.line("$version Seiran $end");
+    d.line("$comment trigger at sample " + QByteArray::number(trigger) + " (" + p.triggerText[0].toUtf8()
+           + ") $end");
+    d.line("$timescale " + ts.text.toLatin1() + " $end");
+    d.line("$scope module seiran $end");
+    const QStringList names = VcdWireNames(p, channels);
+    for (int c = 0; c < channels; ++c)
+        d.line("$var wire 1 " + QByteArray(1, wireCode(c)) + ' ' + names[c].toUtf8() + " $end");
+    d.line("$upscope $end");
+    d.line("$enddefinitions $end");
+}
+
+// Compressed pages: each record starts a run, so only the channels that differ from the record
+// before are written at its start.
+QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
+{
+    const int records = std::clamp(p.recCount, 0, p.displayList.capacity());
+    Dump d(qsizetype(records) * 24 + 4096);
+    const std::int64_t first = records > 0 ? p.displayList.start(0) : 0;
+    header(d, p, channels, ts, std::int64_t(p.recTriggerSample) - first);
+    const std::uint64_t mask = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
+    std::uint64_t previous = 0;
+    std::int64_t end = 0;
+    for (int i = 0; i < records; ++i) {
+        const std::uint64_t v = p.displayList.value(i) & mask;
+        const std::int64_t at = std::int64_t(p.displayList.start(i)) - first;
+        std::uint64_t changed = i == 0 ? mask : v ^ previous;
+        if (changed != 0) {
+            d.time(at * ts.perSample);
+            if (i == 0)
+                d.line("$dumpvars");
+            for (; changed != 0; changed &= changed - 1) {
+                const int c = std::countr_zero(changed);
+                d.level(c, (v >> unsigned(c)) & 1U);
+            }
+            if (i == 0)
+                d.line("$end");
+        }
+        previous = v;
+        end = std::max(end, at + std::max(p.displayList.runLength(i), 1));
+    }
+    d.time(end * ts.perSample);
+    return d.take();
+}
+
+// Bit-plane pages: per 64-sample word, the samples where any channel changes are found from the
+// words themselves; only those samples are visited.
+QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
+{
+    const int samples = std::clamp(p.dataCount, 0, kMaxSamples);
+    Dump d(qsizetype(samples) * 8 + 4096);
+    header(d, p, channels, ts, p.triggerPosition);
+    if (samples == 0)
+        return d.take();
+    d.time(0);
+    d.line("$dumpvars");
+    for (int c = 0; c < channels; ++c)
+        d.level(c, p.sampleBits.level(c, 0));
+    d.line("$end");
+    const int words = (samples + 63) / 64;
+    std::array<std::uint64_t, kMaxChannels> changes{};
+    for (int w = 0; w < words; ++w) {
+        std::uint64_t any = 0;
+        for (int c = 0; c < channels; ++c) {
+            const auto plane = p.sampleBits.words(c);
+            const std::uint64_t now = plane[std::size_t(w)];
+            const std::uint64_t carry = w > 0 ? plane[std::size_t(w - 1)] >> 63U : now & 1U;
+            changes[std::size_t(c)] = now ^ ((now << 1U) | carry);
+            any |= changes[std::size_t(c)];
+        }
+        if (w == words - 1 && samples % 64 != 0)
+            any &= (std::uint64_t(1) << unsigned(samples % 64)) - 1;
+        for (; any != 0; any &= any - 1) {
+            const int b = std::countr_zero(any);
+            d.time((std::int64_t(w) * 64 + b) * ts.perSample);
+            for (int c = 0; c < channels; ++c)
+                if ((changes[std::size_t(c)] >> unsigned(b)) & 1U)
+                    d.level(c, (p.sampleBits.words(c)[std::size_t(w)] >> unsigned(b)) & 1U);
+        }
+    }
+    d.time(std::int64_t(samples) * ts.perSample);
+    return d.take();
+}
+
+} // namespace
+
+VcdTimescale VcdTimescaleFor(double intervalNanoseconds)
+{
+    static const char* const kUnits[] = {"fs", "ps", "ns", "us", "ms", "s"};
+    const std::int64_t fs = std::max<std::int64_t>(1, std::llround(intervalNanoseconds * 1e6));
+    // From the largest step down: 100 s, 10 s, 1 s, 100 ms, ...
+    std::int64_t unit = 1;
+    for (int u = 0; u < 5; ++u)
+        unit *= 1000;
+    for (int u = 5; u >= 0; --u, unit /= 1000) {
+        for (const int m : {100, 10, 1}) {
+            const std::int64_t step = unit * m;
+            if (step <= fs && fs % step == 0)
+                return {QStringLiteral("%1 %2").arg(m).arg(QLatin1String(kUnits[u])), fs / step};
+        }
+    }
+    return {QStringLiteral("1 fs"), fs};
+}
+
+QStringList VcdWireNames(const PageState& p, int channels)
+{
+    QStringList names;
+    for (int c = 0; c < channels; ++c)
+        names << QStringLiteral("CH%1").arg(c);
+    int channel = 0;
+    for (int r = 0; r < std::min(p.rowCount, kMaxRows) && channel < channels; ++r) {
+        const int k = std::clamp(p.rowChannelCount[std::size_t(r)], 0, kMaxChannels);
+        const QString name = cleanName(p.signalName[std::size_t(r)].trimmed());
+        for (int i = 0; i < k && channel < channels; ++i, ++channel)
+            if (!name.isEmpty())
+                names[channel] = k == 1 ? name : QStringLiteral("%1_%2").arg(name).arg(i);
+    }
+    QSet<QString> taken;
+    for (int c = 0; c < channels; ++c) {
+        if (taken.contains(names[c]))
+            names[c] += QStringLiteral("_%1").arg(c);
+        taken.insert(names[c]);
+    }
+    return names;
+}
+
+QByteArray BuildVcd(const PageState& page, double intervalNanoseconds)
+{
+    const VcdTimescale ts = VcdTimescaleFor(intervalNanoseconds);
+    const int channels = std::clamp(page.channelCount, 1, kMaxChannels);
+    return page.compressed ? recordDump(page, channels, ts) : planeDump(page, channels, ts);
+}
+
+bool WriteVcdFile(AnalyzerState& state, int page, const QString& fileName)
+{
+    const PageState& p = state.pages[std::size_t(page)];
+    const double interval = IntervalNanoseconds(state.pageClockPeriod(page), p.intervalIndex);
+    const TextFileError e = replaceFileContents(fileName, BuildVcd(p, interval));
+    if (!e.ok()) {
+        state.frontEnd().showError(writeFailureText(e));
+        return false;
+    }
+    return true;
+}
+
+} // namespace seiran
