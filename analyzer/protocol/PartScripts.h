@@ -2,6 +2,7 @@
 
 #include "protocol/DecodeSettings.h"
 #include "protocol/Listing.h"
+#include "protocol/ProtocolDefinition.h" // kMaxParts
 
 #include <QString>
 
@@ -15,8 +16,6 @@ namespace seiran {
 class MessageLog;
 
 enum class Direction { Tx, Rx };
-
-inline constexpr int kMaxParts = 10;
 
 // How one direction of a part is printed: the four fields of "送信表示" or "受信表示".
 struct PartDisplay {
