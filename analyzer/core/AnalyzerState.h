@@ -11,6 +11,8 @@
 #include "core/InstrumentState.h"
 #include "files/DisplaySettings.h"
 #include "files/SettingsFile.h"
+#include "find/FindSettings.h"
+#include "view/Pages.h"
 #include "protocol/GridClipboard.h"
 #include "protocol/ProtocolState.h"
 #include "link/RemoteLogin.h"
@@ -94,6 +96,8 @@ public:
     std::unique_ptr<link::RemoteLink> remoteLink;
     // The test page's text pane (Trace).
     QStringList testPageText;
+    // Find and next: the find dialog's kind, texts and resume point of each analyzer page.
+    std::array<FindSettings, kAnalyzerPageCount> find{};
 
 private:
     Clock& m_clock;
