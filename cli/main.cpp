@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "DecodeCommand.h"
 #include "FileFit.h"
+#include "FindOption.h"
 #include "GenerateCommand.h"
 #include "RemoteOption.h"
 #include "LibusbPath.h"
@@ -493,6 +494,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (232C.ptc, I2C.ptc, SPI.ptc)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     cli::addGenerateOptions(parser);
+    cli::addFindOptions(parser);
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, or generate"));
@@ -520,6 +522,7 @@ int main(int argc, char* argv[])
         return kUsage;
     }
     const CaptureOptions options = generate ? CaptureOptions{} : captureOptions(parser);
+    const std::optional<cli::FindRequest> find = generate || decodeFile ? std::nullopt : cli::findRequest(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -568,7 +571,8 @@ int main(int argc, char* argv[])
     }
     const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
     const auto decoded = [&](int status) {
-        return status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, definition, colour) : status;
+        status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, definition, colour) : status;
+        return status == 0 && find ? cli::runFind(state, options.page, *find) : status;
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));
