@@ -6,6 +6,7 @@
 #include "DecodeCommand.h"
 #include "ExportCommand.h"
 #include "FileFit.h"
+#include "FindOption.h"
 #include "GenerateCommand.h"
 #include "RemoteOption.h"
 #include "LibusbPath.h"
@@ -495,6 +496,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
+    cli::addFindOptions(parser);
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, export FILE --vcd OUT.vcd, or generate"));
@@ -523,6 +525,7 @@ int main(int argc, char* argv[])
         return kUsage;
     }
     const CaptureOptions options = generate ? CaptureOptions{} : captureOptions(parser);
+    const std::optional<cli::FindRequest> find = generate || decodeFile ? std::nullopt : cli::findRequest(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -570,7 +573,8 @@ int main(int argc, char* argv[])
         return kUsage;
     const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
     const auto decoded = [&](int status) {
-        return status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
+        status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
+        return status == 0 && find ? cli::runFind(state, options.page, *find) : status;
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));

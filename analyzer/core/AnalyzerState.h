@@ -11,6 +11,8 @@
 #include "core/InstrumentState.h"
 #include "files/DisplaySettings.h"
 #include "files/SettingsFile.h"
+#include "find/FindSettings.h"
+#include "view/Pages.h"
 #include "protocol/GridClipboard.h"
 #include "protocol/ProtocolState.h"
 #include "link/RemoteLogin.h"
@@ -103,6 +105,8 @@ public:
     // data file) and the data file's link to the definition chooser.
     ResultDocument protocolResult;
     ProtocolChooserLink protocolChooser;
+    // Find and next: the find dialog's kind, texts and resume point of each analyzer page.
+    std::array<FindSettings, kAnalyzerPageCount> find{};
 
 private:
     Clock& m_clock;

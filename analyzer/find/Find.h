@@ -1,0 +1,49 @@
+#pragma once
+
+#include "find/FindSettings.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace seiran {
+
+class AnalyzerState;
+struct PageState;
+
+// Find and next on an analyzer page. A hit moves cursor B (value and compare-error searches) or
+// cursor A (time jump on a compressed page) and centres the view on it; every refusal is one line
+// in the message log and leaves cursors, view and find state as they were.
+//
+// Bit-plane searches test 64 samples per step: a value search ANDs the words of the range's
+// channels (each inverted where the value has a 0), an error search ORs the compare-error words
+// of all channels. Compressed pages walk the record values. NEXT resumes after the run of
+// matching samples or records the last hit stood on, never from the start.
+
+// What a search did: a hit at `sample` (the cursor's new place, or the sample the view was
+// centred on for a time jump on a bit-plane page), or no hit (refused or nothing found).
+struct FindResult {
+    bool hit = false;
+    std::int64_t sample = 0;
+    bool refused = false; // a field was refused; its message is in the log
+};
+
+// True for a non-empty text of only ".", "-", "+" and "0"-"9" with at least one digit.
+bool IsTimeNumber(const QString& text);
+
+// "X-Y" to X and Y; a missing "-" or an empty or non-numeric part gives −1.
+std::pair<int, int> ParseChannelRange(const QString& text);
+
+// The checks OK and NEXT share; false after logging why.
+bool CheckValueSearch(AnalyzerState& state, int page);
+bool CheckCompareSearch(AnalyzerState& state, int page);
+
+// OK of the find dialog: stores `dialog`'s kind and texts as the page's find state and runs the
+// first search of that kind.
+FindResult FindOk(AnalyzerState& state, int page, const FindSettings& dialog);
+// NEXT: continues the page's stored search.
+FindResult FindNext(AnalyzerState& state, int page);
+
+} // namespace seiran
