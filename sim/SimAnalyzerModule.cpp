@@ -212,6 +212,7 @@ void SimAnalyzerModule::startCapture(std::int64_t now)
             * module.channelCount();
     m_startupSamples = startupSamples();
     settings.startupSamples = m_startupSamples;
+    settings.restartSignals = m_source == nullptr;
     ++m_captures;
     m_headEntries = m_headOverride ? *m_headOverride : m_captures % (m_shape.compressed ? 9 : 8);
     m_acquisition.start(&signalSource(), now, settings);
@@ -238,6 +239,7 @@ void SimAnalyzerModule::ensureLayout()
     truth.status = key.bits;
     truth.intervalNs = m_acquisition.sampler().intervalNs();
     truth.startNs = m_acquisition.sampler().startNs();
+    truth.signalStartNs = m_acquisition.sampler().signalTimeOf(0);
     truth.armSample = m_acquisition.armSample();
 
     if (m_shape.compressed) {

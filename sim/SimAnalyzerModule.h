@@ -39,6 +39,9 @@ struct GroundTruth {
     // startNs + k x intervalNs.
     std::int64_t intervalNs = 0;
     std::int64_t startNs = 0;
+    // Sample k sees the inputs as they are at signalStartNs + k x intervalNs of the signals' own
+    // time (the built-in test signals begin again with each capture).
+    std::int64_t signalStartNs = 0;
     std::int64_t armSample = 0;
     std::int64_t firstSample = 0;   // plain bit-plane modules: the sample number of shown sample 0
     std::int64_t keptSamples = 0;   // sampling-enable and edge-sampling: samples in the memory

@@ -168,6 +168,7 @@ Sampler::Sampler(const SignalSource* source, std::int64_t startNs, std::int64_t 
     : m_source(source)
     , m_start(startNs)
     , m_interval(std::max<std::int64_t>(intervalNs, 1))
+    , m_signalStart(startNs)
     , m_offset(channelOffset & 63)
     , m_mask(channelCount >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << channelCount) - 1)
     , m_walk(source, std::rotl(m_mask, m_offset))
@@ -181,11 +182,23 @@ std::int64_t Sampler::firstAtOrAfter(std::int64_t timeNs) const
     return floorDiv(timeNs - m_start + m_interval - 1, m_interval);
 }
 
+void Sampler::setSignalOrigin(std::int64_t k, std::int64_t signalNs)
+{
+    m_signalStart = signalNs - k * m_interval;
+}
+
+std::int64_t Sampler::firstAtOrAfterSignal(std::int64_t signalNs) const
+{
+    if (signalNs >= kNever / 2)
+        return kNoSample;
+    return floorDiv(signalNs - m_signalStart + m_interval - 1, m_interval);
+}
+
 std::uint64_t Sampler::at(std::int64_t k) const
 {
     if (!m_source)
         return 0;
-    return std::rotr(m_walk.levels(timeOf(k)), m_offset) & m_mask;
+    return std::rotr(m_walk.levels(signalTimeOf(k)), m_offset) & m_mask;
 }
 
 std::int64_t Sampler::nextCandidate(std::int64_t k, std::uint64_t channels) const
@@ -193,11 +206,11 @@ std::int64_t Sampler::nextCandidate(std::int64_t k, std::uint64_t channels) cons
     const std::uint64_t wanted = std::rotl(channels & m_mask, m_offset);
     if (!m_source || wanted == 0)
         return kNoSample;
-    m_walk.levels(timeOf(k));
+    m_walk.levels(signalTimeOf(k));
     const std::int64_t change = m_walk.nextChange(wanted);
     if (change == kNever)
         return kNoSample;
-    return std::max(firstAtOrAfter(change), k + 1);
+    return std::max(firstAtOrAfterSignal(change), k + 1);
 }
 
 void Sampler::fill(std::int64_t first, std::span<std::uint64_t> out) const
@@ -242,11 +255,11 @@ void Sampler::fillPart(int part, std::uint64_t mine, std::int64_t first, std::sp
     std::size_t i = 0;
     std::int64_t k = first;
     while (i < out.size()) {
-        const std::int64_t t = timeOf(k);
+        const std::int64_t t = signalTimeOf(k);
         const std::uint64_t raw = part < 0 ? m_source->levels(t) : m_source->partLevels(part, t);
         const std::uint64_t value = std::rotr(raw & mine, m_offset) & m_mask;
         const std::int64_t change = part < 0 ? m_source->nextChange(t, mine) : m_source->partNextChange(part, t, mine);
-        const std::int64_t next = change == kNever ? kNoSample : std::max(firstAtOrAfter(change), k + 1);
+        const std::int64_t next = change == kNever ? kNoSample : std::max(firstAtOrAfterSignal(change), k + 1);
         const std::size_t run = std::size_t(std::min<std::int64_t>(next - k, std::int64_t(out.size() - i)));
         if (value != 0)
             for (std::size_t j = 0; j < run; ++j)
@@ -316,6 +329,13 @@ void Acquisition::arm(std::int64_t nowNs)
         return;
     m_armed = true;
     m_armSample = m_sampler.firstAtOrAfter(nowNs);
+    if (m_settings.restartSignals) {
+        // A capture that triggers at once shows from here: its pre-trigger part of the memory
+        // on bit-plane modules, the arm sample on the others.
+        const bool planes = !(m_shape.samplingEnable || m_shape.edgeSampling || m_shape.compressed);
+        const std::int64_t before = planes ? triggerIndexOf(m_settings.place, m_shape.dataCount) + m_settings.startupSamples : 0;
+        m_sampler.setSignalOrigin(m_armSample - before, -kSignalLeadNs);
+    }
     ++m_serial;
     if (m_shape.samplingEnable || m_shape.edgeSampling)
         armKept();

@@ -69,6 +69,10 @@ public:
     std::int64_t startNs() const { return m_start; }
     std::int64_t intervalNs() const { return m_interval; }
     std::int64_t timeOf(std::int64_t k) const { return m_start + k * m_interval; }
+    // The signals' own time runs apart from the clock from here on: sample `k` sees the inputs as
+    // they are at signal time `signalNs`. Until this is called, signal time is the clock's.
+    void setSignalOrigin(std::int64_t k, std::int64_t signalNs);
+    std::int64_t signalTimeOf(std::int64_t k) const { return m_signalStart + k * m_interval; }
     // The first sample taken at or after `timeNs`.
     std::int64_t firstAtOrAfter(std::int64_t timeNs) const;
     std::uint64_t at(std::int64_t k) const;
@@ -85,10 +89,13 @@ private:
     // Part `part` of the source (its channels `mine`) at samples first, first + 1, ... ORed
     // into `out`, walking the part's own transitions.
     void fillPart(int part, std::uint64_t mine, std::int64_t first, std::span<std::uint64_t> out) const;
+    // The first sample taken at or after signal time `signalNs`.
+    std::int64_t firstAtOrAfterSignal(std::int64_t signalNs) const;
 
     const SignalSource* m_source = nullptr;
     std::int64_t m_start = 0;
     std::int64_t m_interval = 1;
+    std::int64_t m_signalStart = 0; // signal time of sample 0
     int m_offset = 0;
     std::uint64_t m_mask = 0;
     // The module's inputs along the capture: sampling costs the signals' transitions.
@@ -123,7 +130,15 @@ struct RunSettings {
     bool sampleBeforeEdge = false;
     int channelOffset = 0;
     int startupSamples = 0;      // positions before the first one shown (0 when none are dropped)
+    // The inputs are the free-running test signals, which begin again with each capture (see
+    // kSignalLeadNs); a generator played into the inputs keeps the clock's time instead.
+    bool restartSignals = false;
 };
+
+// How long before the test signals begin the first sample a capture can show is taken: every
+// line is idle there, so a serial message is never cut in two at the front of a capture that
+// triggers at once.
+inline constexpr std::int64_t kSignalLeadNs = 20000;
 
 // The memory of a bit-plane module in decoded order: position q is output sample q + 1 of the
 // interleave merge. Plain modules hold consecutive samples from `firstSample`; sampling-enable and

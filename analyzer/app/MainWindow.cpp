@@ -161,8 +161,11 @@ void MainWindow::createPages()
     m_protocolPanel->resultSlot()->layout()->addWidget(m_resultView);
     // "解析" and "CLEAR" act on the listing in state.protocol; the result pane shows it.
     m_protocolPanel->setAnalysisHandler([this] {
+        // A long capture takes a while to decode and lay out: the wait cursor says it is working.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         RunProtocolAnalysis(*m_state);
         m_resultView->showDocument(m_state->protocolResult);
+        QGuiApplication::restoreOverrideCursor();
     });
     connect(m_protocolPanel, &ProtocolPanel::clearRequested, this, [this] {
         if (ClearProtocolResult(*m_state))

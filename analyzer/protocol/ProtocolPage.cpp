@@ -22,11 +22,18 @@ ProtocolState& ptc(AnalyzerState& state) { return state.protocol; }
 
 int origin(const AnalyzerState& state) { return state.settings.channelOrigin; }
 
+// Where a definition of `folder` is saved: the user's data folder in place of a program folder
+// that is shared and read-only once installed (the same folder when run from the build).
+QString savingFolder(const AnalyzerState& state, const QString& folder)
+{
+    return folder == state.ProgramFolder ? state.userDataFolder() : folder;
+}
+
 FileDialogRequest ptcDialog(const AnalyzerState& state, bool save)
 {
     FileDialogRequest request;
     request.caption = save ? kPtcSaveAsCommand : kPtcOpenCommand;
-    request.folder = state.protocol.ProtocolFolder;
+    request.folder = save ? savingFolder(state, state.protocol.ProtocolFolder) : state.protocol.ProtocolFolder;
     request.filters = {QStringLiteral("ﾌﾟﾛﾄｺﾙﾌｧｲﾙ(*.ptc)"), QStringLiteral("すべてのﾌｧｲﾙ (*.*)")};
     request.filterIndex = 0;
     if (save)
@@ -106,7 +113,11 @@ void openCommand(AnalyzerState& state)
 void saveCommand(AnalyzerState& state)
 {
     ProtocolState& p = ptc(state);
-    saveDefinition(state, QDir(p.ProtocolFolder).filePath(p.ProtocolFileName));
+    const QString folder = savingFolder(state, p.ProtocolFolder);
+    if (folder != p.ProtocolFolder)
+        QDir().mkpath(folder);
+    if (saveDefinition(state, QDir(folder).filePath(p.ProtocolFileName)))
+        p.ProtocolFolder = folder;
     p.chooserText = p.ProtocolFileName;
 }
 
@@ -121,14 +132,19 @@ void saveAsCommand(AnalyzerState& state)
     appendChooserItem(p, QFileInfo(path).fileName());
 }
 
-// A definition name: from ProtocolFolder, else from ProgramFolder. False when it was not loaded;
-// ProtocolFileName then keeps its value.
+// A definition name: from ProtocolFolder (the user's data folder first when that is the program
+// folder: the user's own copies of built-in definitions are saved there), else from the user's
+// data folder, else from ProgramFolder. False when it was not
+// loaded; ProtocolFileName then keeps its value.
 bool loadNamedDefinition(AnalyzerState& state, const QString& name)
 {
     ProtocolState& p = ptc(state);
-    QString path = QDir(p.ProtocolFolder).filePath(name);
-    if (!QFileInfo(path).isFile())
-        path = QDir(state.ProgramFolder).filePath(name);
+    QString path;
+    for (const QString& folder : {savingFolder(state, p.ProtocolFolder), p.ProtocolFolder, state.userDataFolder(), state.ProgramFolder}) {
+        path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isFile())
+            break;
+    }
     if (!QFileInfo(path).isFile()) {
         state.log.AddMessage(name + QStringLiteral("が見つかりません。"));
         p.analysisEnabled = false;

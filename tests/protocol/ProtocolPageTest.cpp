@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace seiran::protocoltest {
 namespace {
 
@@ -276,6 +278,38 @@ TEST_F(ProtocolPage, AFailedSaveKeepsTheOldFileAndTheChooser)
     choose(kPtcSaveCommand);
     EXPECT_EQ(frontEnd.count(RecordingFrontEnd::EventKind::ShowError), 2);
     EXPECT_EQ(fileBytes(path(u"232C.ptc"_qs)), before);
+}
+
+// Installed, the program folder is shared and read-only: a built-in definition the user changes
+// and saves goes to the user's data folder, and is what the chooser loads from then on.
+TEST_F(ProtocolPage, SavedBuiltInsGoToTheUsersFolderAndShadowTheProgramFolder)
+{
+    QTemporaryDir user;
+    state.UserDataFolder = user.filePath(u"data"_qs); // not made yet
+    InitProtocolPage(state);
+    const QByteArray shipped = fileBytes(path(u"232C.ptc"_qs));
+    state.protocol.grid.at(1, 3) = u"5"_qs;
+    choose(kPtcSaveCommand);
+    EXPECT_EQ(fileBytes(path(u"232C.ptc"_qs)), shipped);
+    const QString saved = QDir(state.UserDataFolder).filePath(u"232C.ptc"_qs);
+    ASSERT_TRUE(QFileInfo(saved).isFile()) << log().join(u'\n').toStdString();
+
+    // A new start: the user's copy, not the shipped one.
+    AnalyzerState again(clock, frontEnd, folder.path());
+    again.UserDataFolder = state.UserDataFolder;
+    InitProtocolPage(again);
+    EXPECT_EQ(again.protocol.grid.at(1, 3), u"5"_qs);
+    EXPECT_EQ(again.protocol.ProtocolFileName, u"232C.ptc"_qs);
+
+    // Save As (cancelled here) proposes the user's folder too.
+    frontEnd.clearEvents();
+    cmbProtocolChange(again, int(again.protocol.chooserItems.indexOf(kPtcSaveAsCommand)));
+    const auto& events = frontEnd.events();
+    const auto dialog = std::find_if(events.begin(), events.end(), [](const RecordingFrontEnd::Event& e) {
+        return e.kind == RecordingFrontEnd::EventKind::ChooseSaveFile;
+    });
+    ASSERT_NE(dialog, events.end());
+    EXPECT_EQ(dialog->dialog.folder, state.UserDataFolder);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ std::uint64_t channelMask(int count)
 // What the module's inputs carried at sample k of the capture, looked up on its own.
 std::uint64_t inputAt(const SignalSource& s, const GroundTruth& t, std::int64_t k, int offset = 0)
 {
-    return std::rotr(s.levels(t.startNs + k * t.intervalNs), offset) & channelMask(t.channelCount);
+    return std::rotr(s.levels(t.signalStartNs + k * t.intervalNs), offset) & channelMask(t.channelCount);
 }
 
 struct Condition {

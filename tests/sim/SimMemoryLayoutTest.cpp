@@ -519,8 +519,8 @@ TEST(SimMemoryLayout, StartUpSamplesAreDroppedByMode)
         const GroundTruth& truth = m.groundTruth();
         const HostCapture host = transfer(rig, 8, status);
         const std::uint64_t mask = (1ull << truth.channelCount) - 1;
-        const std::uint64_t atTrigger = testSignals().levels(truth.startNs + truth.firstSample * truth.intervalNs) & mask;
-        const std::uint64_t before = testSignals().levels(truth.startNs + (truth.firstSample - 1) * truth.intervalNs) & mask;
+        const std::uint64_t atTrigger = testSignals().levels(truth.signalStartNs + truth.firstSample * truth.intervalNs) & mask;
+        const std::uint64_t before = testSignals().levels(truth.signalStartNs + (truth.firstSample - 1) * truth.intervalNs) & mask;
         EXPECT_EQ(host.samples[0], atTrigger);
         EXPECT_EQ(before & 1u, 0u);
         EXPECT_EQ(atTrigger & 1u, 1u);
