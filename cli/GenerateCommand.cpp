@@ -212,6 +212,19 @@ bool captureMatchesPattern(const AnalyzerState& state, int analyzerPage, int gen
             return false;
         return channel < g.channelCount && g.sampleBits.level(channel, first + int(cell % cells));
     };
+    // Every phase needs an H somewhere in the capture ("shown" below): a capture of L alone is
+    // refused at once rather than compared at every phase.
+    bool anyHigh = false;
+    for (int c = 0; c < a.channelCount && !anyHigh; ++c) {
+        const auto words = a.sampleBits.words(c);
+        const int full = samples / 64;
+        for (int w = 0; w < full && !anyHigh; ++w)
+            anyHigh = words[std::size_t(w)] != 0;
+        if (samples % 64 != 0)
+            anyHigh = anyHigh || (words[std::size_t(full)] & ((std::uint64_t(1) << (samples % 64)) - 1)) != 0;
+    }
+    if (!anyHigh)
+        return false;
     // A single pass must overlap the capture by one sample at least.
     const int phases = continuous ? cells * ratio : cells * ratio + samples - 1;
     for (int ph = 0; ph < phases; ++ph) {
