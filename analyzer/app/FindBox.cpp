@@ -5,7 +5,9 @@
 #include "cursor/CursorController.h"
 #include "find/FindDialog.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,6 +54,8 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
     , m_lblCmpAfterTime(makeLabel({}, this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
     , m_cancel(new QPushButton(QStringLiteral("キャンセル"), this))
+    , m_forward(new QAction(QStringLiteral("カーソルBから次の値を探す"), &panel))
+    , m_backward(new QAction(QStringLiteral("カーソルBから前の値を探す"), &panel))
 {
     setObjectName(QStringLiteral("dlgFindBox"));
     setWindowTitle(QStringLiteral("FIND"));
@@ -112,6 +116,19 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
     next->setEnabled(true);
     connect(find, &QPushButton::clicked, this, &FindBox::btnFindClick);
     connect(next, &QPushButton::clicked, this, &FindBox::btnNextClick);
+    next->setToolTip(QStringLiteral("次を探す; Shift+クリックで値をカーソルBから前へ (F3 / Shift+F3: カーソルBから次 / 前)"));
+
+    // The value search also steps from wherever cursor B stands, in both directions.
+    m_forward->setObjectName(QStringLiteral("actFindForward"));
+    m_forward->setShortcut(QKeySequence(Qt::Key_F3));
+    m_backward->setObjectName(QStringLiteral("actFindBackward"));
+    m_backward->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    for (QAction* action : {m_forward, m_backward}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_panel.addAction(action);
+    }
+    connect(m_forward, &QAction::triggered, this, [this] { findFromCursor(SearchDirection::Forward); });
+    connect(m_backward, &QAction::triggered, this, [this] { findFromCursor(SearchDirection::Backward); });
 }
 
 void FindBox::load(int page)
@@ -174,8 +191,19 @@ void FindBox::OKBtnClick()
 
 void FindBox::btnNextClick()
 {
+    if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
+        findFromCursor(SearchDirection::Backward);
+        return;
+    }
     m_page = m_panel.page();
     m_last = FindNext(m_state, m_page);
+    showResult(m_page);
+}
+
+void FindBox::findFromCursor(SearchDirection direction)
+{
+    m_page = m_panel.page();
+    m_last = FindValueFromCursor(m_state, m_page, direction);
     showResult(m_page);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,8 @@ public:
     QLabel* lblAfterTime() const { return m_lblAfterTime; }
     QLabel* lblCmpAfterTime() const { return m_lblCmpAfterTime; }
     QPushButton* okButton() const { return m_ok; }
+    QAction* findForwardAction() const { return m_forward; }
+    QAction* findBackwardAction() const { return m_backward; }
     // What the last OK or NEXT found.
     const FindResult& lastResult() const { return m_last; }
 
@@ -50,8 +53,10 @@ public:
     // Loads the dialog from the page's find state without showing it.
     void load(int page);
     void OKBtnClick();
-    // NEXT on the page shown.
+    // NEXT on the page shown; with Shift held, the value search steps back from cursor B.
     void btnNextClick();
+    // F3 and Shift+F3: the value search from cursor B, forwards or backwards, wherever cursor B is.
+    void findFromCursor(SearchDirection direction);
 
 private:
     void showResult(int page);
@@ -75,6 +80,8 @@ private:
     QLabel* m_lblCmpAfterTime;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    QAction* m_forward;
+    QAction* m_backward;
 };
 
 } // namespace seiran::app

@@ -8,6 +8,7 @@
 #include "ManualClock.h"
 #include "SignalGrid.h"
 #include "SignalListMenu.h"
+#include "TriggerGridView.h"
 #include "WindowFixture.h"
 #include "bus/BusCommands.h"
 #include "core/AnalyzerState.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -112,6 +114,7 @@ TEST(BusWindow, PopupMakesABusOfRowsTwelveToFifteenShowsItsValueAndSplitsItAgain
 
     // A single row: the dialog does not open, the log says why.
     rows = app::SignalListSelection{3, 3, 3, 3};
+    menu.PopupSgrSignalPopup(3);
     menu.pmnuBus()->trigger();
     EXPECT_EQ(window.state().log.lastLine(), QStringLiteral("複数の行を[Shift+矢印キー]で選択してください。"));
     EXPECT_FALSE(box.isVisible());
