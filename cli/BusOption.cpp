@@ -62,9 +62,10 @@ std::optional<BusRowsOption> busRequest(const QCommandLineParser& parser)
 
 int runBus(AnalyzerState& state, int page, const BusRowsOption& request)
 {
-    if (!MakeBusOfRows(state, page, request.first, request.last, request.name)) {
+    QString why;
+    if (!MakeBusOfRows(state, page, request.first, request.last, request.name, &why)) {
         std::fprintf(stderr, "seiran-cli: rows %d-%d cannot be joined into a bus: %s\n", request.first, request.last,
-                     state.log.lastLine().toUtf8().constData());
+                     why.toUtf8().constData());
         return kUsage;
     }
     const PageState& p = state.pages[std::size_t(page)];

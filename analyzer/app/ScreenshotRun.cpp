@@ -56,8 +56,9 @@ int runScreenshot(MainWindow& window, const AppOptions& options)
     if (!options.bus.isEmpty()) {
         // The bus command of the signal list's menu, with the dialog's proposal taken.
         const std::optional<BusRowsOption> rows = ParseBusRowsOption(options.bus);
-        if (!rows || !MakeBusOfRows(state, page, rows->first, rows->last, rows->name)) {
-            fail(QStringLiteral("rows '%1' cannot be joined into a bus: %2").arg(options.bus, state.log.lastLine()));
+        QString why = QStringLiteral("FIRST-LAST[=NAME], rows counted from 0");
+        if (!rows || !MakeBusOfRows(state, page, rows->first, rows->last, rows->name, &why)) {
+            fail(QStringLiteral("rows '%1' cannot be joined into a bus: %2").arg(options.bus, why));
             return 2;
         }
         window.showPage(page);

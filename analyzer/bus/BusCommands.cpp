@@ -139,18 +139,22 @@ void pmnuHEXClick(AnalyzerState& state, int page, int popupRow)
     state.frontEnd().requestRedraw(page);
 }
 
-bool MakeBusOfRows(AnalyzerState& state, int page, int first, int last, const QString& name)
+bool MakeBusOfRows(AnalyzerState& state, int page, int first, int last, const QString& name, QString* why)
 {
     PageState& p = pageOf(state, page);
     if (first < 0 || last < 0 || first >= p.rowCount || last >= p.rowCount || first > last) {
-        state.log.AddMessage(QStringLiteral("rows %1-%2: the page has rows 0 to %3").arg(first).arg(last).arg(p.rowCount - 1));
+        if (why)
+            *why = QStringLiteral("the page has rows 0 to %1").arg(p.rowCount - 1);
         return false;
     }
     GridSelection& s = state.gridSelection[std::size_t(page)];
     s = GridSelection{0, 0, first + 1, last + 1, 0, first + 1, 0, last + 1, false};
     const std::optional<BusProposal> proposal = pmnuBusClick(state, page);
-    if (!proposal)
+    if (!proposal) {
+        if (why)
+            *why = state.log.lastLine();
         return false;
+    }
     joinSelectedRows(state, page, name.isEmpty() ? proposal->name : name, proposal->radixShown);
     state.frontEnd().requestRedraw(page);
     return true;

@@ -50,8 +50,10 @@ void pmnuHEXClick(AnalyzerState& state, int page, int popupRow);
 
 // Rows first to last (counted from 0) become one bus in one go, as "Bus" and OK do with the
 // proposed radix; `name` replaces the proposed name when not empty. The command line's --bus of
-// both programs. False after a line in the log (and nothing changed) when they cannot be joined.
-bool MakeBusOfRows(AnalyzerState& state, int page, int first, int last, const QString& name = {});
+// both programs. False, with nothing changed and the reason in `why`, when they cannot be joined
+// (the Bus command's refusals are also logged, as the menu logs them).
+bool MakeBusOfRows(AnalyzerState& state, int page, int first, int last, const QString& name = {},
+                   QString* why = nullptr);
 
 // "FIRST-LAST" or "FIRST-LAST=NAME" of --bus: rows from 0 and the name (empty when not given).
 struct BusRowsOption {

@@ -460,13 +460,15 @@ std::optional<std::int64_t> FindValueRunStart(const PageState& page, int low, in
         const auto match = [&](int b) { return (r.width == 0 ? 0 : (values[std::size_t(b)] >> low) & mask) == value; };
         const auto starts = [&](int b) { return match(b) && (b == 0 || !match(b - 1)); };
         const int at = FindRecordAt(page, from);
+        // The record holding `from` counts when it starts after `from` (a place before the
+        // first sample) or, backwards, before it.
         if (forward) {
-            for (int b = std::max(at + 1, 0); b < count; ++b)
-                if (starts(b))
+            for (int b = std::max(at, 0); b < count; ++b)
+                if (page.displayList.start(b) > from && starts(b))
                     return page.displayList.start(b);
         } else {
-            for (int b = page.displayList.start(at) < from ? at : at - 1; b >= 0; --b)
-                if (starts(b))
+            for (int b = std::min(at, count - 1); b >= 0; --b)
+                if (page.displayList.start(b) < from && starts(b))
                     return page.displayList.start(b);
         }
         return std::nullopt;
