@@ -59,13 +59,16 @@ void addFindOptions(QCommandLineParser& parser)
                       QStringLiteral("KIND=ARGS")});
     parser.addOption({QStringLiteral("next"), QStringLiteral("With --find: press NEXT this many times after it."),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("previous"),
+                      QStringLiteral("With --find value=...: then step back from cursor B to the previous run of the value this many times."),
+                      QStringLiteral("N")});
 }
 
 std::optional<FindRequest> findRequest(const QCommandLineParser& parser)
 {
     if (!parser.isSet(QStringLiteral("find"))) {
-        if (parser.isSet(QStringLiteral("next"))) {
-            std::fprintf(stderr, "seiran-cli: --next needs --find\n");
+        if (parser.isSet(QStringLiteral("next")) || parser.isSet(QStringLiteral("previous"))) {
+            std::fprintf(stderr, "seiran-cli: --next and --previous need --find\n");
             std::exit(kUsage);
         }
         return std::nullopt;
@@ -107,6 +110,14 @@ std::optional<FindRequest> findRequest(const QCommandLineParser& parser)
         }
         request.nextCount = *n;
     }
+    if (parser.isSet(QStringLiteral("previous"))) {
+        const std::optional<int> n = parseBoundedInt(parser.value(QStringLiteral("previous")), 0, 10000000);
+        if (!n || d.FindKind != SearchKind::Value) {
+            std::fprintf(stderr, "seiran-cli: --previous takes a whole number from 0 to 10000000, with --find value=...\n");
+            std::exit(kUsage);
+        }
+        request.previousCount = *n;
+    }
     return request;
 }
 
@@ -127,6 +138,12 @@ int runFind(AnalyzerState& state, int page, const FindRequest& request)
         if (r.refused)
             return kFailed;
         printHit(state, page, "next", r);
+    }
+    for (int i = 0; i < request.previousCount; ++i) {
+        r = FindValueFromCursor(state, page, SearchDirection::Backward);
+        if (r.refused)
+            return kFailed;
+        printHit(state, page, "previous", r);
     }
     return 0;
 }

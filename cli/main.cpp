@@ -3,6 +3,7 @@
 
 #include "CliFrontEnd.h"
 #include "CliOptions.h"
+#include "BusOption.h"
 #include "DecodeCommand.h"
 #include "ExportCommand.h"
 #include "FileFit.h"
@@ -497,6 +498,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
     cli::addFindOptions(parser);
+    cli::addBusOptions(parser);
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, export FILE --vcd OUT.vcd, or generate"));
@@ -526,6 +528,7 @@ int main(int argc, char* argv[])
     }
     const CaptureOptions options = generate ? CaptureOptions{} : captureOptions(parser);
     const std::optional<cli::FindRequest> find = generate || decodeFile ? std::nullopt : cli::findRequest(parser);
+    const std::optional<BusRowsOption> bus = generate || decodeFile ? std::nullopt : cli::busRequest(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -573,6 +576,7 @@ int main(int argc, char* argv[])
         return kUsage;
     const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
     const auto decoded = [&](int status) {
+        status = status == 0 && bus ? cli::runBus(state, options.page, *bus) : status;
         status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
         return status == 0 && find ? cli::runFind(state, options.page, *find) : status;
     };

@@ -409,7 +409,10 @@ void AnalyzerPanel::scrvWaveScroll(int position)
 void AnalyzerPanel::sgrTriggerMouseDown(int column, int row)
 {
     const int group = m_state.capture.pages[std::size_t(m_page)].activeGroup;
-    sgrTriggerLeftClick(m_state, m_page, column, row);
+    sgrTriggerLeftClick(m_state, m_page, column, row, [this](int busRow) {
+        if (m_openBusTrigger)
+            m_openBusTrigger(m_page, busRow);
+    });
     if (m_state.capture.pages[std::size_t(m_page)].activeGroup != group)
         setUpPage(m_page); // the input group's own settings are shown
     else

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -45,9 +46,13 @@ public:
     int page() const { return m_page; }
 
     CursorController& cursors() { return *m_cursors; }
+    // The bus trigger dialog, shown modally by a click on a bus row's condition in the trigger grid.
+    void setBusTriggerOpener(const std::function<void(int page, int row)>& open) { m_openBusTrigger = open; }
 
     QPushButton* btnAnaRun() const { return m_btnAnaRun; }
     QPushButton* btnAnaStop() const { return m_btnAnaStop; }
+    QPushButton* btnFind() const { return m_btnFind; }
+    QPushButton* btnNext() const { return m_btnNext; }
     QComboBox* cmbAnaInterval() const { return m_cmbAnaInterval; }
     QLineEdit* edtAnaTime() const { return m_edtAnaTime; }
     QComboBox* cmbRunMode() const { return m_cmbRunMode; }
@@ -108,7 +113,8 @@ private:
     int m_gridTop = 72;
     bool m_dragging = false;
     QPoint m_wheelRest; // wheel turns short of a notch, kept for the next event
-    std::array<bool, 4> m_captureExpected{}; // RUN pressed: the capture's trigger is brought into view
+    std::array<bool, 4> m_captureExpected{};
+    std::function<void(int page, int row)> m_openBusTrigger; // RUN pressed: the capture's trigger is brought into view
 
     QPushButton* m_btnAnaRun;
     QPushButton* m_btnAnaStop;

@@ -28,8 +28,8 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
                                   QStringLiteral("screenshot: the zoom after the capture as the list shows it (×4, 全データ)."),
                                   QStringLiteral("TEXT"));
     const QCommandLineOption bus(QStringLiteral("bus"),
-                                 QStringLiteral("screenshot: join rows FIRST to LAST (from 0) into a HEX bus row."),
-                                 QStringLiteral("FIRST-LAST"));
+                                 QStringLiteral("screenshot: join rows FIRST to LAST (from 0) into a bus row, as the signal list's Bus does; NAME replaces the name it proposes."),
+                                 QStringLiteral("FIRST-LAST[=NAME]"));
     const QCommandLineOption position(QStringLiteral("position"),
                                       QStringLiteral("screenshot: the trigger position of the capture, 左, 中央 or 右."),
                                       QStringLiteral("POS"));

@@ -2,6 +2,9 @@
 
 #include "AnalyzerPanel.h"
 #include "AnalyzerSettingsBox.h"
+#include "BusBox.h"
+#include "BusTriggerBox.h"
+#include "FindBox.h"
 #include "DisplayBox.h"
 #include "HardwareDialog.h"
 #include "InterfaceDialog.h"
@@ -10,6 +13,7 @@
 #include "ProtocolPanel.h"
 #include "ProtocolResultView.h"
 #include "SignalGrid.h"
+#include "SignalListMenu.h"
 #include "SplashForm.h"
 #include "TestPage.h"
 #include "UsbTransport.h"
@@ -118,6 +122,10 @@ MainWindow::MainWindow(Clock& clock, UsbTransport& usb, const ProgramPaths& path
     m_analyzerSettingsBox = new AnalyzerSettingsBox(*m_state, this);
     m_hardwareDialog = new HardwareDialog(*m_state, this);
     m_interfaceDialog = new InterfaceDialog(*m_state, this);
+    m_busBox = new BusBox(*m_state, this);
+    m_busTriggerBox = new BusTriggerBox(*m_state, *m_panel, this);
+    m_findBox = new FindBox(*m_state, *m_panel, this);
+    m_signalListMenu = new SignalListMenu(*m_state, *m_panel, *m_busBox, this);
 
     m_redrawTimer.setSingleShot(true);
     connect(&m_redrawTimer, &QTimer::timeout, this, &MainWindow::redrawTick);
@@ -138,6 +146,10 @@ MainWindow::~MainWindow()
     delete m_analyzerSettingsBox;
     delete m_hardwareDialog;
     delete m_interfaceDialog;
+    delete m_signalListMenu;
+    delete m_busBox;
+    delete m_busTriggerBox;
+    delete m_findBox;
     delete m_testPage;
     delete m_splash;
 }

@@ -28,6 +28,10 @@ namespace seiran::app {
 
 class AnalyzerPanel;
 class AnalyzerSettingsBox;
+class BusBox;
+class BusTriggerBox;
+class FindBox;
+class SignalListMenu;
 class DisplayBox;
 class ProtocolPanel;
 class ProtocolResultView;
@@ -69,6 +73,11 @@ public:
     HardwareDialog& hardwareDialog() { return *m_hardwareDialog; }
     InterfaceDialog& interfaceDialog() { return *m_interfaceDialog; }
     TestPage& testPage() { return *m_testPage; }
+    // The bus and find dialogs of the analyzer pages and the signal list's pop-up menu.
+    BusBox& busBox() { return *m_busBox; }
+    BusTriggerBox& busTriggerBox() { return *m_busTriggerBox; }
+    FindBox& findBox() { return *m_findBox; }
+    SignalListMenu& signalListMenu() { return *m_signalListMenu; }
     QAction* hardwareMenu() const { return m_mnuHardware; }
     QAction* interfaceMenu() const { return m_mnuInterface; }
     QAction* openMenu() const { return m_mnuOpen; }
@@ -168,6 +177,10 @@ private:
     HardwareDialog* m_hardwareDialog = nullptr;
     InterfaceDialog* m_interfaceDialog = nullptr;
     TestPage* m_testPage = nullptr;
+    BusBox* m_busBox = nullptr;
+    BusTriggerBox* m_busTriggerBox = nullptr;
+    FindBox* m_findBox = nullptr;
+    SignalListMenu* m_signalListMenu = nullptr;
 
     QAction* m_mnuOpen = nullptr;
     QAction* m_mnuSave = nullptr;

@@ -4,6 +4,7 @@
 #include "AppOptions.h"
 #include "GeneratorScreenshot.h"
 #include "MainWindow.h"
+#include "bus/BusCommands.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RunControl.h"
 #include "cursor/CursorController.h"
@@ -28,46 +29,7 @@ constexpr int kCaptureLimitMs = 120 * 1000;
 
 void fail(const QString& why) { std::fprintf(stderr, "seiran: %s\n", why.toUtf8().constData()); }
 
-bool parseRowRange(const QString& text, int& first, int& last)
-{
-    const QStringList parts = text.split(QLatin1Char('-'));
-    bool ok1 = false;
-    bool ok2 = false;
-    if (parts.size() != 2)
-        return false;
-    first = parts[0].toInt(&ok1);
-    last = parts[1].toInt(&ok2);
-    return ok1 && ok2;
-}
-
 } // namespace
-
-bool joinRowsIntoBus(PageState& page, int first, int last)
-{
-    if (first < 0 || last <= first || last >= page.rowCount)
-        return false;
-    int firstChannel = 0;
-    for (int r = 0; r < first; ++r)
-        firstChannel += page.rowChannelCount[std::size_t(r)];
-    for (int r = first; r <= last; ++r)
-        if (page.rowChannelCount[std::size_t(r)] != 1)
-            return false;
-    const int n = last - first;
-    page.rowChannelCount[std::size_t(first)] = n + 1;
-    page.signalName[std::size_t(first)] = QStringLiteral("BUS[%1..%2]").arg(firstChannel + n).arg(firstChannel);
-    page.rowRadix[std::size_t(first)] = QStringLiteral("HEX");
-    for (int r = first + 1; r < kMaxRows; ++r) {
-        const int from = r + n;
-        const bool inUse = from < page.rowCount;
-        page.rowChannelCount[std::size_t(r)] = inUse ? page.rowChannelCount[std::size_t(from)] : 0;
-        page.signalName[std::size_t(r)] = inUse ? page.signalName[std::size_t(from)] : QString();
-        page.rowRadix[std::size_t(r)] = inUse ? page.rowRadix[std::size_t(from)] : QString();
-    }
-    page.rowCount -= n;
-    page.rowScrollMax = page.rowCount - 1;
-    page.firstRow = std::min(page.firstRow, page.rowScrollMax);
-    return true;
-}
 
 int runScreenshot(MainWindow& window, const AppOptions& options)
 {
@@ -92,10 +54,11 @@ int runScreenshot(MainWindow& window, const AppOptions& options)
         panel.cmbAnaIntervalChange(index);
     }
     if (!options.bus.isEmpty()) {
-        int first = 0;
-        int last = 0;
-        if (!parseRowRange(options.bus, first, last) || !joinRowsIntoBus(state.pages[std::size_t(page)], first, last)) {
-            fail(QStringLiteral("rows '%1' cannot be joined into a bus").arg(options.bus));
+        // The bus command of the signal list's menu, with the dialog's proposal taken.
+        const std::optional<BusRowsOption> rows = ParseBusRowsOption(options.bus);
+        QString why = QStringLiteral("FIRST-LAST[=NAME], rows counted from 0");
+        if (!rows || !MakeBusOfRows(state, page, rows->first, rows->last, rows->name, &why)) {
+            fail(QStringLiteral("rows '%1' cannot be joined into a bus: %2").arg(options.bus, why));
             return 2;
         }
         window.showPage(page);

@@ -124,7 +124,8 @@ TriggerCell triggerGridCell(const AnalyzerState& state, int page, int column, in
     return cell;
 }
 
-void sgrTriggerLeftClick(AnalyzerState& state, int page, int column, int row)
+void sgrTriggerLeftClick(AnalyzerState& state, int page, int column, int row,
+                         const std::function<void(int busRow)>& openBusTrigger)
 {
     PageState& p = state.pages[std::size_t(page)];
     const ModuleInfo& module = moduleOf(state, page);
@@ -164,7 +165,8 @@ void sgrTriggerLeftClick(AnalyzerState& state, int page, int column, int row)
     if (signalRow < 0)
         return;
     if (isBus(p, signalRow)) {
-        // Bus triggers are set in the bus-trigger dialog, which comes with the bus definitions.
+        if (openBusTrigger)
+            openBusTrigger(signalRow + 1);
         SendTriggerSettings(state, page);
         return;
     }

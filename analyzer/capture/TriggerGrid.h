@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace seiran {
 
 class AnalyzerState;
@@ -19,8 +21,10 @@ struct TriggerCell {
 TriggerCell triggerGridCell(const AnalyzerState& state, int page, int column, int row);
 int triggerGridRowCount(const AnalyzerState& state, int page); // rows in use, header included
 
-// A left click on a cell.
-void sgrTriggerLeftClick(AnalyzerState& state, int page, int column, int row);
+// A left click on a cell. On the condition cell of a bus row `openBusTrigger` shows the bus
+// trigger dialog for that bus (its row counted from 1) before the conditions are sent.
+void sgrTriggerLeftClick(AnalyzerState& state, int page, int column, int row,
+                         const std::function<void(int busRow)>& openBusTrigger = {});
 
 // The popup menu of the grid: the items it shows for the cell it opened on.
 struct TriggerPopup {

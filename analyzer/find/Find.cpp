@@ -293,6 +293,44 @@ FindResult compareSearch(AnalyzerState& state, int page, bool first)
     return compareRecordSearch(state, page, from);
 }
 
+// The last index in [first, from] whose bit in word(w) is set.
+template <typename WordFn>
+std::optional<int> lastSetBit(int first, int from, WordFn&& word)
+{
+    if (from < first)
+        return std::nullopt;
+    for (int w = from / 64; w >= first / 64; --w) {
+        std::uint64_t bits = word(w);
+        if (w == from / 64 && from % 64 != 63)
+            bits &= (std::uint64_t(1) << (from % 64 + 1)) - 1;
+        if (w == first / 64)
+            bits &= ~std::uint64_t(0) << (first % 64);
+        if (bits != 0)
+            return w * 64 + 63 - std::countl_zero(bits);
+    }
+    return std::nullopt;
+}
+
+// Where NEXT resumes after a hit at `sample` found by a search from the cursor: after its run.
+void resumeAfterRun(PageState& p, FindSettings& find, const RangeValue& r, std::int64_t sample)
+{
+    if (p.compressed) {
+        const int count = std::clamp(p.recCount, 0, p.displayList.capacity());
+        const auto values = p.displayList.values();
+        const std::uint64_t mask = rangeMask(r.width);
+        const auto read = [&](int b) { return r.width == 0 ? 0 : (values[std::size_t(b)] >> r.low) & mask; };
+        int next = FindRecordAt(p, sample) + 1;
+        while (next < count && read(next) == r.value)
+            ++next;
+        find.FindNextIndex = next;
+        return;
+    }
+    const int count = std::clamp(p.dataCount, 0, kMaxSamples);
+    const std::optional<int> end =
+        firstSetBit(int(sample) + 1, count - 1, [&](int w) { return ~matchWord(p, r, w); });
+    find.FindNextIndex = end ? *end + 1 : count + 1;
+}
+
 } // namespace
 
 bool IsTimeNumber(const QString& text)
@@ -396,6 +434,78 @@ FindResult FindNext(AnalyzerState& state, int page)
     }
     state.frontEnd().requestRedraw(page);
     return result;
+}
+
+} // namespace seiran
+
+namespace seiran {
+
+std::optional<std::int64_t> FindValueRunStart(const PageState& page, int low, int width, std::uint64_t value,
+                                              std::int64_t from, SearchDirection direction)
+{
+    RangeValue r;
+    r.low = low;
+    r.width = std::clamp(width, 0, 64);
+    r.value = value;
+    r.possible = r.width >= 64 || (value >> r.width) == 0;
+    if (!r.possible || low < 0 || low + r.width > kMaxChannels)
+        return std::nullopt;
+    const bool forward = direction == SearchDirection::Forward;
+    if (page.compressed) {
+        const int count = std::clamp(page.recCount, 0, page.displayList.capacity());
+        const auto values = page.displayList.values();
+        if (values.empty() || count == 0)
+            return std::nullopt;
+        const std::uint64_t mask = rangeMask(r.width);
+        const auto match = [&](int b) { return (r.width == 0 ? 0 : (values[std::size_t(b)] >> low) & mask) == value; };
+        const auto starts = [&](int b) { return match(b) && (b == 0 || !match(b - 1)); };
+        const int at = FindRecordAt(page, from);
+        // The record holding `from` counts when it starts after `from` (a place before the
+        // first sample) or, backwards, before it.
+        if (forward) {
+            for (int b = std::max(at, 0); b < count; ++b)
+                if (page.displayList.start(b) > from && starts(b))
+                    return page.displayList.start(b);
+        } else {
+            for (int b = std::min(at, count - 1); b >= 0; --b)
+                if (page.displayList.start(b) < from && starts(b))
+                    return page.displayList.start(b);
+        }
+        return std::nullopt;
+    }
+    const int count = std::clamp(page.dataCount, 0, kMaxSamples);
+    // Bit b of a word set where a run of the value starts at that sample: a match whose previous
+    // sample (the neighbour word's last bit for b = 0) is none.
+    const auto startWord = [&](int w) {
+        const std::uint64_t m = matchWord(page, r, w);
+        const std::uint64_t before = w > 0 ? matchWord(page, r, w - 1) >> 63 : 0;
+        return m & ~((m << 1) | before);
+    };
+    const std::optional<int> hit = forward ? firstSetBit(int(std::max<std::int64_t>(from + 1, 0)), count - 1, startWord)
+                                           : lastSetBit(0, int(std::min<std::int64_t>(from - 1, count - 1)), startWord);
+    if (!hit)
+        return std::nullopt;
+    return *hit;
+}
+
+FindResult FindValueFromCursor(AnalyzerState& state, int page, SearchDirection direction)
+{
+    FindSettings& find = state.find[std::size_t(page)];
+    if (find.FindKind != SearchKind::Value)
+        return {};
+    if (!CheckValueSearch(state, page))
+        return {false, 0, true};
+    PageState& p = state.pages[std::size_t(page)];
+    const RangeValue r = rangeValue(state, find);
+    const std::optional<std::int64_t> hit = FindValueRunStart(p, r.low, r.width, r.value, p.cursorB, direction);
+    find.cursorBBold = bool(hit);
+    state.frontEnd().requestRedraw(page);
+    if (!hit)
+        return {};
+    p.cursorB = std::int32_t(*hit);
+    GoToSample(p, state.pageViews[std::size_t(page)], p.compressed ? *hit : *hit + 1);
+    resumeAfterRun(p, find, r, *hit);
+    return {true, *hit, false};
 }
 
 } // namespace seiran

@@ -46,4 +46,17 @@ FindResult FindOk(AnalyzerState& state, int page, const FindSettings& dialog);
 // NEXT: continues the page's stored search.
 FindResult FindNext(AnalyzerState& state, int page);
 
+// The stored value search from cursor B in either direction, as the edge search steps from a
+// cursor: cursor B moves to the start of the nearest run of the value strictly after (or before)
+// it, wherever the cursor was put, and NEXT then resumes after that run. Refused (with the
+// message) as NEXT refuses, and nothing happens unless the stored kind is the value search.
+enum class SearchDirection { Forward, Backward };
+FindResult FindValueFromCursor(AnalyzerState& state, int page, SearchDirection direction);
+
+// The start of the nearest run of samples whose channels low … low + width − 1 read `value`,
+// strictly after or strictly before sample `from` (from 0); bit-plane pages test 64 samples a
+// word, compressed pages walk the records from the one holding `from`.
+std::optional<std::int64_t> FindValueRunStart(const PageState& page, int low, int width, std::uint64_t value,
+                                              std::int64_t from, SearchDirection direction);
+
 } // namespace seiran
