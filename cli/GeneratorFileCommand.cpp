@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "core/AnalyzerState.h"
 #include "files/DataFile.h"
+#include "generator/GeneratorCells.h"
 #include "setup/StartUp.h"
 #include "view/Pages.h"
 
@@ -37,9 +38,10 @@ void printGeneratorPage(const AnalyzerState& state, int page)
                 head += level ? QLatin1Char('1') : QLatin1Char('0');
             transitions += n > 0 && level != p.sampleBits.level(c, n - 1);
         }
-        std::printf("CH%d name=%s pattern=%s%s transitions=%d\n", c + state.settings.channelOrigin,
-                    p.signalName[std::size_t(c)].toUtf8().constData(), head.toUtf8().constData(),
-                    cells > 32 ? "..." : "", transitions);
+        // Names are a row's: on a cell page one a channel, on a large page a bus may take several.
+        const QString name = IsCellPage(page, p) ? QStringLiteral(" name=") + p.signalName[std::size_t(c)] : QString();
+        std::printf("CH%d%s pattern=%s%s transitions=%d\n", c + state.settings.channelOrigin, name.toUtf8().constData(),
+                    head.toUtf8().constData(), cells > 32 ? "..." : "", transitions);
     }
 }
 
