@@ -82,6 +82,35 @@ TEST_F(VcdReader, ExportThenImportGivesTheSameLevels)
     }
 }
 
+// A bus row is written as one vector and comes back as the same bus row with the same levels.
+TEST_F(VcdReader, BusRowsTravelAsVectors)
+{
+    PageState& src = setPage(0, 8, 16, 1024, false);
+    for (int c = 0; c < 16; ++c)
+        for (int j = 0; j < 1024; ++j)
+            src.sampleBits.set(c, j, scrambled(c, j));
+    src.rowCount = 13;
+    src.signalName[0] = QStringLiteral("ADDR");
+    src.rowChannelCount[0] = 4;
+    for (int r = 1; r < 13; ++r) {
+        src.signalName[std::size_t(r)] = QStringLiteral("S%1").arg(r);
+        src.rowChannelCount[std::size_t(r)] = 1;
+    }
+    const QByteArray dump = BuildVcd(src, intervalNs(0));
+    EXPECT_TRUE(dump.contains("$var wire 4 ! ADDR [3:0] $end\n"));
+    EXPECT_TRUE(dump.contains("$var wire 1 & S1 $end\n")); // channel 4 (no "$" among the codes)
+    EXPECT_FALSE(dump.contains("ADDR_0"));
+    setPage(1, 9, 16, 1024, false);
+    ASSERT_TRUE(OpenDataFileBytes(state, 1, dump, QStringLiteral("bus.vcd")).loaded);
+    const PageState& back = state.pages[1];
+    EXPECT_EQ(back.signalName[0], QStringLiteral("ADDR"));
+    EXPECT_EQ(back.rowChannelCount[0], 4);
+    EXPECT_EQ(back.signalName[1], QStringLiteral("S1"));
+    EXPECT_EQ(back.rowCount, 13);
+    for (int c = 0; c < 16; ++c)
+        ASSERT_EQ(words(1, c), words(0, c)) << "channel " << c;
+}
+
 // Another tool's dump in picoseconds with a vector: resampled onto the page's interval, the
 // vector a bus row, and a pulse shorter than the interval reported as lost edges.
 TEST_F(VcdReader, ResamplesOntoThePageInterval)
