@@ -6,7 +6,7 @@ namespace seiran {
 
 class AnalyzerState;
 
-// The pages whose data can be saved and opened so far: the analyzer pages and the protocol page.
+// The pages whose data can be saved and opened: the analyzer, generator and protocol pages.
 bool PageHasDataFile(int page);
 
 // The file dialogs of the File menu, preset for a page: analyzer pages "*.ana", generator pages

@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace seiran {
 
@@ -59,6 +60,64 @@ private:
     QByteArray m_out;
 };
 
+// The variables of the dump: a bus row (more than one channel) is one vector, named after the
+// row, whose bit i (from the right) is the row's i-th channel; every other channel is a wire.
+struct Variables {
+    struct Bus {
+        int first = 0;
+        int width = 0;
+        QString name;
+    };
+    std::vector<Bus> buses;
+    std::array<int, kMaxChannels> busOf{}; // -1 for a wire
+    std::uint64_t busChannels = 0;
+};
+
+Variables variablesOf(const PageState& p, int channels)
+{
+    Variables v;
+    v.busOf.fill(-1);
+    int channel = 0;
+    for (int r = 0; r < std::min(p.rowCount, kMaxRows) && channel < channels; ++r) {
+        const int k = std::min(std::clamp(p.rowChannelCount[std::size_t(r)], 0, kMaxChannels), channels - channel);
+        if (k > 1) {
+            QString name = cleanName(p.signalName[std::size_t(r)].trimmed());
+            if (name.isEmpty())
+                name = QStringLiteral("BUS%1").arg(channel);
+            for (int i = 0; i < k; ++i) {
+                v.busOf[std::size_t(channel + i)] = int(v.buses.size());
+                v.busChannels |= std::uint64_t(1) << unsigned(channel + i);
+            }
+            v.buses.push_back({channel, k, name});
+        }
+        channel += k;
+    }
+    return v;
+}
+
+// Writes the changed channels of one time step: wires one by one, a bus as its whole vector when
+// any of its channels changed. levelOf(c) is the level of channel c at that time.
+template <typename LevelOf>
+void writeChanges(Dump& d, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
+{
+    std::uint64_t buses = 0; // bit b: bus b changed
+    for (std::uint64_t wires = changed; wires != 0; wires &= wires - 1) {
+        const int c = std::countr_zero(wires);
+        const int b = vars.busOf[std::size_t(c)];
+        if (b < 0)
+            d.level(c, levelOf(c));
+        else
+            buses |= std::uint64_t(1) << unsigned(b);
+    }
+    for (; buses != 0; buses &= buses - 1) {
+        const Variables::Bus& bus = vars.buses[std::size_t(std::countr_zero(buses))];
+        QByteArray bits(bus.width, '0');
+        for (int i = 0; i < bus.width; ++i)
+            bits[bus.width - 1 - i] = levelOf(bus.first + i) ? '1' : '0';
+        d.line('b' + bits + ' ' + QByteArray(1, wireCode(bus.first)));
+    }
+}
+
 void header(Dump& d, const PageState& p, int channels, const VcdTimescale& ts, std::int64_t trigger)
 {
     d.line("$version Seiran $end");
@@ -67,8 +126,17 @@ void header(Dump& d, const PageState& p, int channels, const VcdTimescale& ts, s
     d.line("$timescale " + ts.text.toLatin1() + " $end");
     d.line("$scope module seiran $end");
     const QStringList names = VcdWireNames(p, channels);
-    for (int c = 0; c < channels; ++c)
-        d.line("$var wire 1 " + QByteArray(1, wireCode(c)) + ' ' + names[c].toUtf8() + " $end");
+    const Variables vars = variablesOf(p, channels);
+    for (int c = 0; c < channels; ++c) {
+        const int b = vars.busOf[std::size_t(c)];
+        if (b < 0) {
+            d.line("$var wire 1 " + QByteArray(1, wireCode(c)) + ' ' + names[c].toUtf8() + " $end");
+        } else if (vars.buses[std::size_t(b)].first == c) {
+            const Variables::Bus& bus = vars.buses[std::size_t(b)];
+            d.line("$var wire " + QByteArray::number(bus.width) + ' ' + QByteArray(1, wireCode(c)) + ' '
+                   + bus.name.toUtf8() + " [" + QByteArray::number(bus.width - 1) + ":0] $end");
+        }
+    }
     d.line("$upscope $end");
     d.line("$enddefinitions $end");
 }
@@ -82,6 +150,7 @@ QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
     const std::int64_t first = records > 0 ? p.displayList.start(0) : 0;
     header(d, p, channels, ts, std::int64_t(p.recTriggerSample) - first);
     const std::uint64_t mask = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
+    const Variables vars = variablesOf(p, channels);
     std::uint64_t previous = 0;
     std::int64_t end = 0;
     for (int i = 0; i < records; ++i) {
@@ -92,10 +161,7 @@ QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
             d.time(at * ts.perSample);
             if (i == 0)
                 d.line("$dumpvars");
-            for (; changed != 0; changed &= changed - 1) {
-                const int c = std::countr_zero(changed);
-                d.level(c, (v >> unsigned(c)) & 1U);
-            }
+            writeChanges(d, vars, changed, [&](int c) { return ((v >> unsigned(c)) & 1U) != 0; });
             if (i == 0)
                 d.line("$end");
         }
@@ -117,8 +183,9 @@ QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
         return d.take();
     d.time(0);
     d.line("$dumpvars");
-    for (int c = 0; c < channels; ++c)
-        d.level(c, p.sampleBits.level(c, 0));
+    const Variables vars = variablesOf(p, channels);
+    const std::uint64_t all = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
+    writeChanges(d, vars, all, [&](int c) { return p.sampleBits.level(c, 0); });
     d.line("$end");
     const int words = (samples + 63) / 64;
     std::array<std::uint64_t, kMaxChannels> changes{};
@@ -136,9 +203,11 @@ QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
         for (; any != 0; any &= any - 1) {
             const int b = std::countr_zero(any);
             d.time((std::int64_t(w) * 64 + b) * ts.perSample);
+            std::uint64_t changed = 0;
             for (int c = 0; c < channels; ++c)
-                if ((changes[std::size_t(c)] >> unsigned(b)) & 1U)
-                    d.level(c, (p.sampleBits.words(c)[std::size_t(w)] >> unsigned(b)) & 1U);
+                changed |= ((changes[std::size_t(c)] >> unsigned(b)) & 1U) << unsigned(c);
+            writeChanges(d, vars, changed,
+                         [&](int c) { return ((p.sampleBits.words(c)[std::size_t(w)] >> unsigned(b)) & 1U) != 0; });
         }
     }
     d.time(std::int64_t(samples) * ts.perSample);

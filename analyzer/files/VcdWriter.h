@@ -1,8 +1,8 @@
 #pragma once
 
 // A capture as a Value Change Dump (IEEE 1364), the text format that sigrok, PulseView and GTKWave
-// read: one 1-bit wire a channel, named after the signal row that shows it, the time unit the
-// page's sampling interval, the trigger as a comment. Compressed pages are written from their
+// read: one 1-bit wire a channel, named after the signal row that shows it, a bus row one vector
+// of its channels, the time unit the page's sampling interval, the trigger as a comment. Compressed pages are written from their
 // records as they are; bit-plane pages from the transitions of their 64-bit words.
 
 #include <QByteArray>

@@ -164,9 +164,10 @@ TEST_F(FileMenu, OpenOnARunningPageIsRefusedBeforeTheDialog)
     EXPECT_TRUE(state.controls.pageFileName[1].isEmpty());
 }
 
+// The test page has no data file; the generator pages have theirs (tests/generator).
 TEST_F(FileMenu, PagesWithoutDataFilesAskNothing)
 {
-    for (int page : {4, 9}) {
+    for (int page : {9}) {
         state.controls.currentPage = page;
         EXPECT_FALSE(mnuSaveClick(state));
         EXPECT_FALSE(mnuSaveAsClick(state));
