@@ -10,6 +10,7 @@
 #include "FindOption.h"
 #include "GenerateCommand.h"
 #include "GeneratorFileCommand.h"
+#include "PictureCommand.h"
 #include "RemoteOption.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
@@ -467,7 +468,7 @@ CaptureOptions captureOptions(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = cli::MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("seiran-cli"));
 
     QCommandLineParser parser;
@@ -500,23 +501,29 @@ int main(int argc, char* argv[])
     cli::addGenerateOptions(parser);
     cli::addFindOptions(parser);
     cli::addBusOptions(parser);
+    cli::addPictureOptions(parser);
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, export FILE --vcd OUT.vcd, or generate"));
-    parser.process(app);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, print FILE --protocol NAME.ptc --pdf OUT.pdf, export FILE --vcd OUT.vcd, or generate"));
+    parser.process(*app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.isEmpty() ? QStringLiteral("info") : args.first();
     const QString mode = parser.value(QStringLiteral("mode"));
-    const bool decodeFile = command == QLatin1String("decode");
+    const bool printFile = command == QLatin1String("print");
+    const bool decodeFile = command == QLatin1String("decode") || printFile;
     if (decodeFile && (args.size() != 2 || !parser.isSet(QStringLiteral("protocol")))) {
-        std::fprintf(stderr, "seiran-cli: decode takes one data file and --protocol NAME.ptc\n");
+        std::fprintf(stderr, "seiran-cli: %s takes one data file and --protocol NAME.ptc\n", command.toUtf8().constData());
+        return kUsage;
+    }
+    if (printFile != parser.isSet(QStringLiteral("pdf"))) {
+        std::fprintf(stderr, "seiran-cli: print takes --pdf OUT.pdf, and --pdf goes with print\n");
         return kUsage;
     }
     const bool generate = command == QLatin1String("generate");
     const bool exportFile = command == QLatin1String("export");
     if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate && !exportFile) {
-        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, generate)\n", command.toUtf8().constData());
+        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, print FILE, generate)\n", command.toUtf8().constData());
         return kUsage;
     }
     if (command == QLatin1String("open") && args.size() != 2) {
@@ -531,6 +538,7 @@ int main(int argc, char* argv[])
     const CaptureOptions options = generate || openGenerator ? CaptureOptions{} : captureOptions(parser);
     const std::optional<cli::FindRequest> find = generate || decodeFile ? std::nullopt : cli::findRequest(parser);
     const std::optional<BusRowsOption> bus = generate || decodeFile ? std::nullopt : cli::busRequest(parser);
+    const cli::PictureRequestOptions picture = cli::pictureOptions(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -580,7 +588,9 @@ int main(int argc, char* argv[])
     const auto decoded = [&](int status) {
         status = status == 0 && bus ? cli::runBus(state, options.page, *bus) : status;
         status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
-        return status == 0 && find ? cli::runFind(state, options.page, *find) : status;
+        status = status == 0 && find ? cli::runFind(state, options.page, *find) : status;
+        status = status == 0 && printFile ? cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))) : status;
+        return status == 0 && !picture.file.isEmpty() ? cli::WritePicture(state, options.page, picture) : status;
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));

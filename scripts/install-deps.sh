@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the screenshots need, if any is missing.
-# unrtf: the tests convert a protocol data file with it, as a reader of ours that is not ours.
+# unrtf: the tests convert a protocol data file with it, as a reader of ours that is not ours;
+# emf2svg and poppler-utils read our waveform pictures and printouts in the same way.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
   unrtf sigrok-cli
+  emf2svg poppler-utils
 )
 
 missing=()

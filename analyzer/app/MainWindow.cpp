@@ -5,12 +5,14 @@
 #include "BusBox.h"
 #include "BusTriggerBox.h"
 #include "FindBox.h"
+#include "CopyWaveDialog.h"
 #include "DisplayBox.h"
 #include "HardwareDialog.h"
 #include "InterfaceDialog.h"
 #include "GeneratorPanel.h"
 #include "ProgramIcon.h"
 #include "ProtocolPanel.h"
+#include "ProtocolPrintAction.h"
 #include "ProtocolResultView.h"
 #include "SignalGrid.h"
 #include "SignalListMenu.h"
@@ -59,14 +61,6 @@ constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 600;
 constexpr int kLogLines = 4;
 const QString kProgramCaption = QStringLiteral("Seiran");
-
-QAction* addLaterItem(QMenu* menu, const QString& caption)
-{
-    // The behaviour of these items comes with their own parts of the program.
-    QAction* action = menu->addAction(caption);
-    action->setEnabled(false);
-    return action;
-}
 
 QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
@@ -205,7 +199,9 @@ void MainWindow::createMenus()
     m_mnuSaveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     connect(m_mnuSaveAs, &QAction::triggered, this, &MainWindow::mnuSaveAsClick);
     file->addSeparator();
-    addLaterItem(file, QStringLiteral("印刷(&P)..."));
+    QAction* print = file->addAction(QStringLiteral("印刷(&P)..."));
+    print->setObjectName(QStringLiteral("mnuPrint"));
+    connect(print, &QAction::triggered, this, [this] { app::PrintShownPage(*m_state, this); });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("終了(&X)"));
     connect(exit, &QAction::triggered, this, &MainWindow::mnuExitClick);
@@ -221,7 +217,13 @@ void MainWindow::createMenus()
     m_mnuPaste->setObjectName(QStringLiteral("mnuPaste"));
     connect(m_mnuPaste, &QAction::triggered, this, &MainWindow::mnuPasteClick);
     edit->addSeparator();
-    addLaterItem(edit, QStringLiteral("波形コピー(&W)..."))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    QAction* copyWave = edit->addAction(QStringLiteral("波形コピー(&W)..."));
+    copyWave->setObjectName(QStringLiteral("mnuCopyWave"));
+    copyWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    auto* copyWaveBox = new app::CopyWaveDialog(*m_state, this);
+    connect(copyWave, &QAction::triggered, this, [this, copyWaveBox] { copyWaveBox->showForPage(m_state->controls.currentPage); });
+    // The item works on analyzer and generator pages only (the dialog ignores the others).
+    connect(edit, &QMenu::aboutToShow, copyWave, [this, copyWave] { copyWave->setEnabled(m_state->controls.currentPage < kProtocolPage); });
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("設定(&S)"));
     QAction* analyzerSettings = settings->addAction(QStringLiteral("ロジアナ(&A)..."));

@@ -1,5 +1,7 @@
 #include "view/PageState.h"
 
+#include "output/CopySettings.h"
+
 #include "view/PageLists.h"
 #include "view/PageTime.h"
 #include "view/Pages.h"
@@ -177,6 +179,7 @@ void SetPageToDefaults(PageState& page, const PageSetup& setup)
     setSetupDefaults(page, setup, trigger);
     setRowDefaults(page, setup, trigger);
     setDisplayDefaults(page, setup);
+    ResetCopySettings(page);
     setGeneratorDefaults(page, setup);
     reserveStorage(page, setup);
     ClearPagePlanes(page);

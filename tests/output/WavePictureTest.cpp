@@ -1,0 +1,279 @@
+// The geometry of the waveform picture, checked on a recording canvas in 0.01 mm units.
+
+#include "../render/RenderFixtures.h"
+
+#include "output/CopyRange.h"
+#include "output/WavePicture.h"
+#include "render/WaveRender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace seiran {
+namespace {
+
+using namespace test;
+
+PictureRequest request(CopyPageKind kind, int from, int to, bool conditions = true, const QString& paper = QStringLiteral("A4横"))
+{
+    PictureRequest r;
+    r.kind = kind;
+    r.range.from = from;
+    r.range.to = to;
+    r.sizes.penWidth = 0.3;
+    r.sizes.rowSpacing = 7;
+    r.sizes.textHeight = 4;
+    r.paper = paper;
+    r.conditions = conditions;
+    return r;
+}
+
+PictureTexts texts()
+{
+    PictureTexts t;
+    t.intervalText = QStringLiteral("10nS");
+    t.runModeText = QStringLiteral("シングル");
+    t.timeText = QStringLiteral("1000nS");
+    t.zoomText = QStringLiteral("×1");
+    return t;
+}
+
+bool hasText(const RecordingCanvas& canvas, int x, int y, const QString& text)
+{
+    for (const auto& t : canvas.texts())
+        if (t.x == x && t.y == y && t.text == text)
+            return true;
+    return false;
+}
+
+bool hasSegment(const RecordingCanvas& canvas, LineSegment line)
+{
+    for (const auto& s : canvas.segments())
+        if (s.line == line)
+            return true;
+    return false;
+}
+
+// The vertical segments drawn at x, in order.
+Segments at(const RecordingCanvas& canvas, int x)
+{
+    Segments out;
+    for (const auto& s : canvas.segments())
+        if (s.line.x1 == x && s.line.x2 == x)
+            out.push_back(s.line);
+    return out;
+}
+
+TEST(WavePicture, PaperSizesAndAreas)
+{
+    auto page = MakePlanePage(4, 100);
+    const struct {
+        CopyPageKind kind;
+        bool conditions;
+        const char* paper;
+        int width;
+        double left;
+        double wave;
+    } cases[] = {
+        {CopyPageKind::BitPlanes, true, "A4横", 24500, 7500, 15500},
+        {CopyPageKind::BitPlanes, false, "A4横", 24500, 4500, 18500},
+        {CopyPageKind::BitPlanes, true, "A4縦", 16500, 7500, 7500},
+        {CopyPageKind::BitPlanes, false, "A4縦", 16500, 4500, 10500},
+        {CopyPageKind::BitPlanes, true, "A3横", 36000, 7500, 27000},
+        {CopyPageKind::BitPlanes, true, "B5", 36000, 7500, 27000}, // anything else is A3 landscape
+        {CopyPageKind::Generator, true, "A4横", 24500, 4500, 18500}, // generators never narrow
+        {CopyPageKind::Generator, false, "A4縦", 16500, 4500, 10500},
+    };
+    for (const auto& c : cases) {
+        const PictureGeometry g = ComputePictureGeometry(*page, request(c.kind, 1, 100, c.conditions, QString::fromUtf8(c.paper)));
+        EXPECT_EQ(g.width, c.width) << c.paper;
+        EXPECT_EQ(g.left, c.left) << c.paper;
+        EXPECT_EQ(g.waveWidth, c.wave) << c.paper;
+        EXPECT_DOUBLE_EQ(g.sampleWidth, c.wave / 100) << c.paper;
+    }
+    // Top area: analyzer 4 S + 5 / 2 S + 5, generator 3 S + 5 / S + 5; height from the rows.
+    EXPECT_EQ(ComputePictureGeometry(*page, request(CopyPageKind::BitPlanes, 1, 100)).top, 3300);
+    EXPECT_EQ(ComputePictureGeometry(*page, request(CopyPageKind::BitPlanes, 1, 100, false)).top, 1900);
+    EXPECT_EQ(ComputePictureGeometry(*page, request(CopyPageKind::Generator, 1, 100)).top, 2600);
+    EXPECT_EQ(ComputePictureGeometry(*page, request(CopyPageKind::Generator, 1, 100, false)).top, 1200);
+    const PictureGeometry g = ComputePictureGeometry(*page, request(CopyPageKind::BitPlanes, 1, 100));
+    EXPECT_EQ(g.height, 6530); // (7 × (4 − 0.1) + 33 + 5) mm
+    EXPECT_EQ(g.bottom, 6130);
+    EXPECT_EQ(g.penWidth, 30);
+}
+
+TEST(WavePicture, RoundStep)
+{
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{2500, 2000}, {3999, 2000}, {7000, 5000}, {1999, 1000},
+                                                           {7, 7},       {0, 1},       {25, 20},     {10, 10}};
+    for (const auto& [n, step] : cases)
+        EXPECT_EQ(RoundStep(n), step) << n;
+}
+
+// A bit-plane page of four wires, 100 samples at 10 nS, trigger at index 50, CH0 high from
+// index 10 to 19, cursor A on the trigger.
+class PlanePicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = MakePlanePage(4, 100);
+        page->triggerPosition = 50;
+        page->triggerText[0] = QStringLiteral("中央");
+        page->triggerText[1] = QStringLiteral("Rise");
+        page->cursorA = 50;
+        page->cursorB = 60;
+        page->cursorC = page->cursorD = -5; // left of the copy: not drawn
+        SetHigh(*page, 0, 10, 20);
+        view = MakeView(*page);
+        const PictureRequest r = request(CopyPageKind::BitPlanes, 1, 100);
+        g = ComputePictureGeometry(*page, r);
+        canvas = std::make_unique<RecordingCanvas>(g.width, g.height);
+        DrawWavePicture(*page, *view, texts(), r, *canvas);
+    }
+    std::unique_ptr<PageState> page;
+    std::unique_ptr<PageView> view;
+    PictureGeometry g;
+    std::unique_ptr<RecordingCanvas> canvas;
+};
+
+TEST_F(PlanePicture, HeadingLines)
+{
+    // Line n at 5 mm + 7 n mm; columns at 5 mm + k × 4 mm.
+    EXPECT_TRUE(hasText(*canvas, 500, 500, QStringLiteral("測定間隔：10nS")));
+    EXPECT_TRUE(hasText(*canvas, 500 + 11 * 400, 500, QStringLiteral("測定ﾓｰﾄﾞ：シングル")));
+    EXPECT_TRUE(hasText(*canvas, 500 + 20 * 400, 500, QStringLiteral("AtoB：100nS")));
+    EXPECT_TRUE(hasText(*canvas, 500, 1200, QStringLiteral("測定時間：1000nS")));
+    EXPECT_TRUE(hasText(*canvas, 500 + 11 * 400, 1200, QStringLiteral("ズーム：×1")));
+    EXPECT_TRUE(hasText(*canvas, 4000, 1900, QStringLiteral("CH")));
+    EXPECT_TRUE(hasText(*canvas, 5500, 1900, QStringLiteral("トリガ")));
+    EXPECT_TRUE(hasText(*canvas, 500, 2600, QStringLiteral("信号名")));
+    EXPECT_TRUE(hasText(*canvas, 5500, 2600, QStringLiteral("中央")));
+    // First and last row: name, channel, trigger condition.
+    EXPECT_TRUE(hasText(*canvas, 500, 3300, page->signalName[0]));
+    EXPECT_TRUE(hasText(*canvas, 4000, 3300, QStringLiteral("0")));
+    EXPECT_TRUE(hasText(*canvas, 5500, 3300, QStringLiteral("Rise")));
+    EXPECT_TRUE(hasText(*canvas, 500, 5400, page->signalName[3]));
+    EXPECT_TRUE(hasText(*canvas, 4000, 5400, QStringLiteral("3")));
+}
+
+TEST_F(PlanePicture, FirstAndLastRowLevels)
+{
+    // Row 0: high at 33 − 0.35 mm, low at 33 + 3.85 mm; CH0 rises at the start of index 10
+    // (sample number 11: L + 10 × 1.55 mm) and falls at index 20.
+    EXPECT_TRUE(hasSegment(*canvas, {7500, 3685, 9050, 3685}));
+    EXPECT_TRUE(hasSegment(*canvas, {9050, 3265, 9050, 3685}));
+    EXPECT_TRUE(hasSegment(*canvas, {9050, 3265, 10600, 3265}));
+    EXPECT_TRUE(hasSegment(*canvas, {10600, 3265, 10600, 3685}));
+    EXPECT_TRUE(hasSegment(*canvas, {10600, 3685, 23000, 3685}));
+    // Row 3 stays low over the whole width: L to L + 100 w.
+    EXPECT_TRUE(hasSegment(*canvas, {7500, 3300 + 2100 + 385, 23000, 3300 + 2100 + 385}));
+}
+
+TEST_F(PlanePicture, AxisTicksAndLabels)
+{
+    // k = RoundStep(100 div 4) = 20; the trigger tick at L + 50 w, labelled "0" 1.1 mm left of it.
+    EXPECT_TRUE(hasText(*canvas, 15250 - 110, 2600, QStringLiteral("0")));
+    const Segments tick = at(*canvas, 15250);
+    ASSERT_FALSE(tick.empty());
+    EXPECT_EQ(tick.front(), (LineSegment{15250, 3160, 15250, 3260})); // 1 mm dashes from A − 0.2 S
+    // Ticks at ±20 samples, labels T × len / 5 left of the tick.
+    EXPECT_TRUE(hasText(*canvas, 18350 - 400, 2600, QStringLiteral("200nS")));
+    EXPECT_TRUE(hasText(*canvas, 12150 - 480, 2600, QStringLiteral("-200nS")));
+    const Segments right = at(*canvas, 18350);
+    ASSERT_EQ(right.size(), 15U);
+    EXPECT_EQ(right.back(), (LineSegment{18350, 5960, 18350, 6130})); // the remainder above B in one piece
+    // Index 110 lies right of L + W: no tick there.
+    EXPECT_TRUE(at(*canvas, 24550).empty());
+}
+
+TEST_F(PlanePicture, CursorsDashedWithLetters)
+{
+    // Cursor A shares the trigger's x; its dashes are 2 mm, its letter at A − 2 S.
+    EXPECT_TRUE(hasSegment(*canvas, {15250, 3160, 15250, 3360}));
+    EXPECT_TRUE(hasText(*canvas, 15250 - 110, 1900, QStringLiteral("A")));
+    EXPECT_TRUE(hasText(*canvas, 15250 + 1550 - 110, 1900, QStringLiteral("B")));
+    for (const auto& t : canvas->texts())
+        EXPECT_TRUE(t.text != QStringLiteral("C") && t.text != QStringLiteral("D"));
+}
+
+TEST(WavePicture, BusRowOnCompressedPage)
+{
+    // A 4-channel HEX bus: 0 for 40 samples, 0xA for 40, 5 for 20; then three wires.
+    auto page = MakeRecordPage(7, {{0x0, 40}, {0xA, 40}, {0x5, 20}});
+    MakeBusRow(*page, 0, 4, QStringLiteral("HEX"));
+    page->recTriggerSample = 0;
+    auto view = MakeView(*page);
+    const PictureRequest r = request(CopyPageKind::Compressed, 0, 99, false);
+    const PictureGeometry g = ComputePictureGeometry(*page, r);
+    ASSERT_EQ(g.left, 4500);
+    ASSERT_DOUBLE_EQ(g.sampleWidth, 185);
+    RecordingCanvas canvas(g.width, g.height);
+    DrawWavePicture(*page, *view, texts(), r, canvas);
+    const int high = 1900 - 35;
+    const int low = 1900 + 385;
+    const int x1 = 4500 + 40 * 185;
+    // Crosses 1 mm either side of each change, band lines between them.
+    EXPECT_TRUE(hasSegment(canvas, {x1 - 100, low, x1 + 100, high}));
+    EXPECT_TRUE(hasSegment(canvas, {x1 - 100, high, x1 + 100, low}));
+    EXPECT_TRUE(hasSegment(canvas, {4500, high, x1 - 100, high}));
+    EXPECT_TRUE(hasSegment(canvas, {x1 + 100, low, 4500 + 80 * 185 - 100, low}));
+    // The values centred in their stretches, one hex digit, at T − 0.5 mm.
+    std::vector<QString> values;
+    for (const auto& t : canvas.texts())
+        if (t.x > 4500 && t.y > high && t.y < low)
+            values.push_back(t.text);
+    EXPECT_EQ(values, (std::vector<QString>{QStringLiteral("0"), QStringLiteral("A"), QStringLiteral("5")}));
+    // The heading without conditions: "信号名" on line 1, rows from line 2, no channel texts.
+    EXPECT_TRUE(hasText(canvas, 500, 1200, QStringLiteral("信号名")));
+    EXPECT_TRUE(hasText(canvas, 500, 1900, page->signalName[0]));
+    // The trigger sample at the left edge: the "0" tick T / 5 left of L.
+    EXPECT_TRUE(hasText(canvas, 4500 - 80, 1900 - 700, QStringLiteral("0")));
+}
+
+TEST(WavePicture, AnalogRowPushesLaterRowsDown)
+{
+    // An 8-channel analog row then two wires: the analog extra is RoundToInt(S) × 7 = 49 mm.
+    std::vector<Record> records;
+    for (int i = 0; i < 8; ++i)
+        records.push_back({std::uint64_t(i * 32), 10});
+    auto page = MakeRecordPage(10, records);
+    MakeBusRow(*page, 0, 8, QStringLiteral("Analog1"));
+    page->signalName[0] = QStringLiteral("ADC\r\nV1=\r\n　1.000V\r\nV2=\r\n　0.500V\r\nV1-V2=\r\n　0.500V");
+    auto view = MakeView(*page);
+    UpdateAnalogRows(*page, *view);
+    ASSERT_TRUE(view->analog[0].visible);
+    const PictureRequest r = request(CopyPageKind::Compressed, 0, 79);
+    const PictureGeometry g = ComputePictureGeometry(*page, r);
+    EXPECT_EQ(g.analogExtra, 4900);
+    EXPECT_EQ(g.height, static_cast<int>((7 * (3 - 0.1) + 33 + 5 + 49) * 100 + 0.5));
+    RecordingCanvas canvas(g.width, g.height);
+    DrawWavePicture(*page, *view, texts(), r, canvas);
+    // Four heading lines for the analog row, the readout without line breaks and full-width blanks.
+    EXPECT_TRUE(hasText(canvas, 500, 3300, QStringLiteral("ADC")));
+    EXPECT_TRUE(hasText(canvas, 500, 4000, QStringLiteral("V1=1.000V")));
+    EXPECT_TRUE(hasText(canvas, 500, 4700, QStringLiteral("V2=0.500V")));
+    EXPECT_TRUE(hasText(canvas, 500, 5400, QStringLiteral("V1-V2=0.500V")));
+    EXPECT_TRUE(hasText(canvas, 4000, 3300, QStringLiteral("7-0")));
+    // The next row's name is pushed down by 49 mm, and so is its trace (E_r of the rows before).
+    EXPECT_TRUE(hasText(canvas, 500, 4000 + 4900, page->signalName[1]));
+    EXPECT_TRUE(hasText(canvas, 4000, 4000 + 4900, QStringLiteral("8")));
+    const int lowRow1 = 3300 + 700 + 385 + 4900;
+    EXPECT_TRUE(hasSegment(canvas, {7500, lowRow1, 7500 + 15500, lowRow1}));
+    // The analog curve: one polyline, starting at L, rising left to right (y falls).
+    std::vector<CanvasPoint> curve;
+    for (const auto& c : canvas.calls())
+        if (c.kind == RecordingCanvas::Kind::Polyline)
+            curve = c.points;
+    ASSERT_GE(curve.size(), 8U);
+    EXPECT_EQ(curve.front().x, 7500);
+    EXPECT_GT(curve.front().y, curve.back().y);
+    // Scale lines in silver across the waveform area.
+    bool silver = false;
+    for (const auto& s : canvas.segments())
+        silver |= s.pen.colour == Rgb{192, 192, 192} && s.line.x1 == 7500 && s.line.x2 == 23000;
+    EXPECT_TRUE(silver);
+}
+
+} // namespace
+} // namespace seiran
