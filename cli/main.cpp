@@ -9,6 +9,7 @@
 #include "FindOption.h"
 #include "GenerateCommand.h"
 #include "RemoteOption.h"
+#include "SelftestCommand.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
@@ -497,9 +498,15 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
     cli::addFindOptions(parser);
+    cli::addSelftestOptions(parser);
+    parser.addOption({QStringLiteral("test-cable"), QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs.")});
+    parser.addOption({QStringLiteral("sim-loopback-fault"),
+                      QStringLiteral("With --simulate: corrupt the loop-back path, ")
+                          + QString::fromUtf8(sim::loopBackFaultSyntax().data(), qsizetype(sim::loopBackFaultSyntax().size())) + QStringLiteral("."),
+                      QStringLiteral("FAULT")});
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, export FILE --vcd OUT.vcd, or generate"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, export FILE --vcd OUT.vcd, generate, or selftest"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -512,8 +519,9 @@ int main(int argc, char* argv[])
     }
     const bool generate = command == QLatin1String("generate");
     const bool exportFile = command == QLatin1String("export");
-    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate && !exportFile) {
-        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, generate)\n", command.toUtf8().constData());
+    const bool selftest = command == QLatin1String("selftest");
+    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate && !exportFile && !selftest) {
+        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, generate, selftest)\n", command.toUtf8().constData());
         return kUsage;
     }
     if (command == QLatin1String("open") && args.size() != 2) {
@@ -524,8 +532,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "seiran-cli: --mode auto needs a file to fit: use it with open\n");
         return kUsage;
     }
-    const CaptureOptions options = generate ? CaptureOptions{} : captureOptions(parser);
-    const std::optional<cli::FindRequest> find = generate || decodeFile ? std::nullopt : cli::findRequest(parser);
+    const CaptureOptions options = generate || selftest ? CaptureOptions{} : captureOptions(parser);
+    const std::optional<cli::FindRequest> find = generate || selftest || decodeFile ? std::nullopt : cli::findRequest(parser);
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -556,9 +564,22 @@ int main(int argc, char* argv[])
             }
             simulated->armFault(*plan);
         }
+        if (parser.isSet(QStringLiteral("test-cable")))
+            sim::simulatedFpga(*simulated)->setTestCable(true);
+        if (parser.isSet(QStringLiteral("sim-loopback-fault"))) {
+            const QString text = parser.value(QStringLiteral("sim-loopback-fault"));
+            const auto fault = sim::parseLoopBackFault(text.toStdString());
+            if (!fault) {
+                std::fprintf(stderr, "seiran-cli: unknown --sim-loopback-fault '%s': %s\n", text.toUtf8().constData(),
+                             std::string(sim::loopBackFaultSyntax()).c_str());
+                return 2;
+            }
+            sim::simulatedFpga(*simulated)->setLoopBackFault(*fault);
+        }
         usb = std::move(simulated);
-    } else if (parser.isSet(QStringLiteral("sim-fault"))) {
-        std::fprintf(stderr, "seiran-cli: --sim-fault needs --simulate\n");
+    } else if (parser.isSet(QStringLiteral("sim-fault")) || parser.isSet(QStringLiteral("test-cable"))
+               || parser.isSet(QStringLiteral("sim-loopback-fault"))) {
+        std::fprintf(stderr, "seiran-cli: --sim-fault, --sim-loopback-fault and --test-cable need --simulate\n");
         return 2;
     } else {
         usb = std::make_unique<LibusbPath>();
@@ -578,6 +599,8 @@ int main(int argc, char* argv[])
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));
+    if (selftest)
+        return cli::runSelftest(state, clock, mode, parser, startUpInMode);
     if (generate)
         return cli::runGenerate(state, clock, mode, parser, {startUpInMode, printCaptureSummary});
     return decoded(runOpen(state, mode, args[1], options));
