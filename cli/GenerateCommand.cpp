@@ -1,6 +1,7 @@
 #include "GenerateCommand.h"
 
 #include "CliOptions.h"
+#include "GeneratorFileCommand.h"
 #include "ManualClock.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RunControl.h"
@@ -403,7 +404,8 @@ int runGenerate(AnalyzerState& state, ManualClock& clock, const QString& mode, c
     const bool reached = state.commands.failureCount() == failuresBefore && !state.device.InterfaceError;
     if (!reached)
         usage(QStringLiteral("the instrument did not take every command of the run"));
-    return finish(reached && matched && idle() ? 0 : kFailed);
+    const bool saved = saveGeneratorPage(state, o.page, parser);
+    return finish(reached && matched && saved && idle() ? 0 : kFailed);
 }
 
 } // namespace seiran::cli

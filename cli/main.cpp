@@ -8,6 +8,7 @@
 #include "FileFit.h"
 #include "FindOption.h"
 #include "GenerateCommand.h"
+#include "GeneratorFileCommand.h"
 #include "RemoteOption.h"
 #include "SelftestCommand.h"
 #include "LibusbPath.h"
@@ -483,7 +484,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("mode"),
                       QStringLiteral("Change to this hardware mode after start-up; open: auto picks a mode whose page holds the file."),
                       QStringLiteral("MODE")});
-    parser.addOption({QStringLiteral("page"), QStringLiteral("capture, open: the analyzer page, 0 to 3."), QStringLiteral("P"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("page"), QStringLiteral("capture, open: the analyzer page, 0 to 3; open, generate: a generator page, 4 to 7."), QStringLiteral("P"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("interval"), QStringLiteral("capture: the sampling interval as the list shows it (10nS), or 10ns, 1us, 1µs."), QStringLiteral("TEXT")});
     parser.addOption({QStringLiteral("trigger"), QStringLiteral("capture: a channel condition, CH=Rise|Fall|Either|H|L|- (repeatable); none starts from no conditions."), QStringLiteral("CH=COND")});
     parser.addOption({QStringLiteral("position"), QStringLiteral("capture: the trigger position, 左, 中央 or 右 (left, center, right)."), QStringLiteral("POS")});
@@ -491,7 +492,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("stop-after"), QStringLiteral("capture: press STOP after this many milliseconds."), QStringLiteral("MS")});
     parser.addOption({QStringLiteral("cursors"), QStringLiteral("capture, open: place cursors A and B, in samples from the trigger (-20,80)."), QStringLiteral("A,B")});
     parser.addOption({QStringLiteral("measure"), QStringLiteral("capture, open: print the A-B readout of this channel: period, frequency, duty cycle, edges."), QStringLiteral("CH")});
-    parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open: write the page to this data file afterwards (.ana, or .csv)."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open, generate: write the page to this data file afterwards (.ana or .gen; .csv, .mif exports)."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (a built-in name such as 232C.ptc, I2C.ptc, SPI.ptc, or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
@@ -532,7 +533,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "seiran-cli: --mode auto needs a file to fit: use it with open\n");
         return kUsage;
     }
-    const CaptureOptions options = generate || selftest ? CaptureOptions{} : captureOptions(parser);
+    const bool openGenerator = command == QLatin1String("open") && cli::opensGeneratorPage(parser, args[1]);
+    const CaptureOptions options = generate || selftest || openGenerator ? CaptureOptions{} : captureOptions(parser);
     const std::optional<cli::FindRequest> find = generate || selftest || decodeFile ? std::nullopt : cli::findRequest(parser);
 
     ManualClock clock;
@@ -603,5 +605,7 @@ int main(int argc, char* argv[])
         return cli::runSelftest(state, clock, mode, parser, startUpInMode);
     if (generate)
         return cli::runGenerate(state, clock, mode, parser, {startUpInMode, printCaptureSummary});
+    if (openGenerator)
+        return cli::runOpenGenerator(state, mode, args[1], parser, startUpInMode);
     return decoded(runOpen(state, mode, args[1], options));
 }

@@ -6,6 +6,9 @@
 #include "files/AnalyzerFile.h"
 #include "files/AnalyzerFileRead.h"
 #include "files/DataFileText.h"
+#include "files/GeneratorFile.h"
+#include "files/VcdReader.h"
+#include "files/VcdWriter.h"
 #include "protocol/ProtocolDataFile.h"
 #include "view/Pages.h"
 
@@ -114,6 +117,19 @@ bool SaveDataFile(AnalyzerState& state, int page, const QString& fileName)
         state.log.AddMessage(QStringLiteral("データの保存が終わりました。"));
         return true;
     }
+    if (IsGeneratorPage(page)) {
+        if (!WriteGeneratorFile(state, page, {kSeiranHeader, kVersion50}, fileName))
+            return false;
+        state.log.AddMessage(QStringLiteral("データの保存が終わりました。"));
+        return true;
+    }
+    // Other tools' format: a Value Change Dump of the capture.
+    if (IsVcdName(fileName) && IsAnalyzerPage(page)) {
+        if (!WriteVcdFile(state, page, fileName))
+            return false;
+        state.log.AddMessage(QStringLiteral("データの保存が終わりました。"));
+        return true;
+    }
     const PageState& p = state.pages[std::size_t(page)];
     QStringList lines{kSeiranHeader, p.compressed ? kVersion54 : kVersion50};
     if (!WriteAnalyzerFile(state, page, lines, fileName))
@@ -134,7 +150,8 @@ bool RefuseLoadWhileRunning(AnalyzerState& state, int page)
 {
     if (!state.pages[std::size_t(page)].running)
         return false;
-    state.log.AddMessage(QStringLiteral("測定中の読み込みはできません。"));
+    state.log.AddMessage(IsGeneratorPage(page) ? QStringLiteral("信号発生中の読み込みはできません。")
+                                               : QStringLiteral("測定中の読み込みはできません。"));
     return true;
 }
 
@@ -177,6 +194,8 @@ OpenResult OpenDataFileBytes(AnalyzerState& state, int page, QByteArrayView byte
     }
     if (page == kProtocolPage)
         return OpenProtocolDataFileBytes(state, bytes, fileName);
+    if (IsVcdName(fileName) && IsAnalyzerPage(page))
+        return OpenVcdBytes(state, page, bytes, fileName);
     const DataFileText lines(bytes);
     if (lines.firstInvalidLine() >= 0) {
         TextFileError e = makeTextFileError(TextFileErrorKind::InvalidBytes, fileName, QString());
@@ -194,6 +213,8 @@ OpenResult OpenDataFileBytes(AnalyzerState& state, int page, QByteArrayView byte
         state.log.AddMessage(QStringLiteral("読み込もうとしたバージョンは ") + version + QStringLiteral(" です。"));
         return result;
     }
+    if (IsGeneratorPage(page))
+        return OpenGeneratorFile(state, page, lines, fileName);
     if (lines.text(2) != kAnalyzerFileLine) {
         state.log.AddMessage(
             QStringLiteral("ロジアナのページでは、ﾛｼﾞｯｸｱﾅﾗｲｻﾞのファイル(.ana)を開いてください。"));

@@ -2,6 +2,8 @@
 
 #include "core/AnalyzerState.h"
 #include "files/DataFile.h"
+#include "files/GeneratorFile.h"
+#include "generator/GeneratorCells.h"
 #include "view/Pages.h"
 
 namespace seiran {
@@ -54,7 +56,7 @@ QString& fileNameOf(AnalyzerState& state, int page) { return state.controls.page
 
 } // namespace
 
-bool PageHasDataFile(int page) { return IsAnalyzerPage(page) || page == kProtocolPage; }
+bool PageHasDataFile(int page) { return IsAnalyzerPage(page) || IsGeneratorPage(page) || page == kProtocolPage; }
 
 FileDialogRequest SaveDialogPreset(int page) { return preset(page, kSaveFilters, true); }
 
@@ -63,7 +65,7 @@ FileDialogRequest OpenDialogPreset(int page) { return preset(page, kOpenFilters,
 bool mnuSaveClick(AnalyzerState& state)
 {
     const int page = state.controls.currentPage;
-    if (!PageHasDataFile(page))
+    if (!PageHasDataFile(page) || (IsGeneratorPage(page) && RefuseGeneratorSave(state, page)))
         return false;
     const QString& name = fileNameOf(state, page);
     if (name.isEmpty())
@@ -74,7 +76,7 @@ bool mnuSaveClick(AnalyzerState& state)
 bool mnuSaveAsClick(AnalyzerState& state)
 {
     const int page = state.controls.currentPage;
-    if (!PageHasDataFile(page))
+    if (!PageHasDataFile(page) || (IsGeneratorPage(page) && RefuseGeneratorSave(state, page)))
         return false;
     const QString chosen = state.frontEnd().chooseSaveFile(SaveDialogPreset(page));
     if (chosen.isEmpty())
@@ -91,7 +93,9 @@ bool mnuOpenClick(AnalyzerState& state)
         return false;
     if (RefuseLoadWhileRunning(state, page))
         return false;
-    const QString chosen = state.frontEnd().chooseOpenFile(OpenDialogPreset(page));
+    // A large generator page plays captures: its dialog offers analyzer files.
+    const bool playsCaptures = IsLargeGeneratorPage(page, state.pages[std::size_t(page)]);
+    const QString chosen = state.frontEnd().chooseOpenFile(OpenDialogPreset(playsCaptures ? 0 : page));
     if (chosen.isEmpty())
         return false;
     // Only a file that was read becomes the page's file: a refused one must not be the target of

@@ -1,6 +1,7 @@
 #include "loopback/TestPattern.h"
 
 #include "core/AnalyzerState.h"
+#include "files/DataFile.h"
 #include "generator/GeneratorRun.h"
 #include "loopback/TestSequence.h"
 
@@ -28,12 +29,14 @@ void SetTestPattern(AnalyzerState& state, int page)
     SendGeneratorTimes(state, page);
 }
 
-// Until the generator file reader is in, the pattern file is only checked for; its content is
-// the pattern above, which is what the build writes into it.
 bool LoadTestPattern(AnalyzerState& state, int page, const QString& path)
 {
-    (void)path;
-    SetTestPattern(state, page);
+    if (!OpenDataFile(state, page, path))
+        return false;
+    // The module learns the file's play-out settings before the generation starts.
+    SendGeneratorInterval(state, page);
+    SendGeneratorDataCount(state, page);
+    SendGeneratorTimes(state, page);
     return true;
 }
 

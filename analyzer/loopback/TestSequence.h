@@ -36,8 +36,8 @@ inline constexpr int kTestSlowCycleMs = 16000; // without
 // or "テスト", the 8-channel file otherwise.
 QString ExpectedWaveformFile(const QString& hardwareMode);
 
-// Reads a generator data file into a generator page; false (after its own messages) when the
-// file was not taken.
+// Reads a generator data file into a generator page with the generator file reader and tells the
+// module its play-out settings; false (after the reader's messages) when the file was not taken.
 using PatternLoader = std::function<bool(AnalyzerState&, int page, const QString& path)>;
 bool LoadTestPattern(AnalyzerState& state, int page, const QString& path);
 

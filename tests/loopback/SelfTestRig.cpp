@@ -38,12 +38,6 @@ SelfTestRig::SelfTestRig(const RigOptions& options)
     copyFromBuild(configurationFileName(options.mode, options.deviceType));
     for (const QString& name : {kTestCaptureFile, kTestExpected16File, kTestExpected8File, kTestPatternFile})
         copyFromBuild(name);
-    // The pattern loader does not read the pattern file yet (see LoadTestPattern): a stand-in
-    // lets the sequence find it until the build writes it.
-    if (!QFileInfo::exists(folder.filePath(kTestPatternFile))) {
-        QFile standIn(folder.filePath(kTestPatternFile));
-        EXPECT_TRUE(standIn.open(QIODevice::WriteOnly));
-    }
     RunStartUp(state, {3});
     EXPECT_TRUE(ChangeHardwareMode(state, options.mode));
     sequence = std::make_unique<TestSequence>(state);

@@ -1,8 +1,8 @@
 // seiran-make-testfiles FOLDER: writes the self-test's files into FOLDER (the program folder,
 // which must already hold the configuration files) by running the simulated instrument's
-// loop-back: the pattern of the test page played on the first generator page, captured on the
-// second analyzer page, and saved as the expected waveforms; a capture of the first analyzer page
-// as "RAMWE (2).ana". Exits non-zero when any step fails.
+// loop-back: the pattern of the test page ("compress(4).gen") played on the first generator page,
+// captured on the second analyzer page, and saved as the expected waveforms; a capture of the
+// first analyzer page as "RAMWE (2).ana". Exits non-zero when any step fails.
 
 #include "ManualClock.h"
 #include "NullFrontEnd.h"
@@ -96,6 +96,8 @@ bool makeFiles(const QString& folder, int deviceType, const QString& expected, c
     }
 
     SetTestPattern(state, kTestPatternPage);
+    if (!first.isEmpty() && !SaveDataFile(state, kTestPatternPage, QDir(folder).filePath(kTestPatternFile)))
+        return fail("the pattern file could not be written");
     const PageState& gen = state.pages[std::size_t(kTestPatternPage)];
     const double generatorNs = IntervalNanoseconds(state.pageClockPeriod(kTestPatternPage), gen.intervalIndex);
     const int index = intervalMatching(state, kTestComparePage, generatorNs);

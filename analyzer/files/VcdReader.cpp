@@ -1,0 +1,329 @@
+#include "files/VcdReader.h"
+
+#include "core/AnalyzerState.h"
+#include "files/AnalyzerFile.h"
+#include "render/PageView.h"
+#include "view/PageLists.h"
+#include "view/PageState.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace seiran {
+
+namespace {
+
+constexpr std::int64_t kLatestFs = std::int64_t(1) << 62;
+
+// Whitespace-separated words of the dump, with the line each starts on.
+class Words {
+public:
+    explicit Words(QByteArrayView bytes) : m_data(bytes) {}
+    bool next(QByteArrayView& word)
+    {
+        while (m_pos < m_data.size() && isSpace(m_data[m_pos])) {
+            m_line += m_data[m_pos] == '\n';
+            ++m_pos;
+        }
+        if (m_pos >= m_data.size())
+            return false;
+        const qsizetype start = m_pos;
+        while (m_pos < m_data.size() && !isSpace(m_data[m_pos]))
+            ++m_pos;
+        word = m_data.sliced(start, m_pos - start);
+        return true;
+    }
+    int line() const { return m_line; }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+};
+
+// "1", "10" or "100" and a unit, as one word or two.
+std::int64_t timescaleFs(const QByteArray& text)
+{
+    static const std::array<std::pair<const char*, std::int64_t>, 6> kUnits{
+        {{"fs", 1}, {"ps", 1000}, {"ns", 1000000}, {"us", 1000000000}, {"ms", 1000000000000}, {"s", 1000000000000000}}};
+    const QByteArray t = text.simplified().replace(" ", "");
+    for (const auto& [unit, fs] : kUnits) {
+        if (!t.endsWith(unit))
+            continue;
+        const QByteArray number = t.chopped(qsizetype(qstrlen(unit)));
+        if (number == "1" || number == "10" || number == "100") {
+            // "s" also ends "ns", "us" ...: only a bare number in front counts.
+            return number.toLongLong() * fs;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool IsVcdName(const QString& fileName)
+{
+    return fileName.endsWith(QStringLiteral(".vcd")) || fileName.endsWith(QStringLiteral(".VCD"));
+}
+
+VcdCapture ParseVcd(QByteArrayView bytes)
+{
+    VcdCapture v;
+    Words words(bytes);
+    QHash<QByteArray, int> ids; // identifier code → variable
+    const auto fail = [&](const QString& text) {
+        v.error = text;
+        v.errorLine = words.line();
+        return v;
+    };
+    // The words of a section up to its $end.
+    const auto section = [&](QList<QByteArray>& out) {
+        QByteArrayView w;
+        while (words.next(w)) {
+            if (w == "$end")
+                return true;
+            out << w.toByteArray();
+        }
+        return false;
+    };
+    bool definitions = true;
+    std::int64_t now = -1;
+    QByteArrayView w;
+    while (words.next(w)) {
+        if (w.startsWith('$')) {
+            QList<QByteArray> body;
+            if (w == "$dumpvars" || w == "$dumpall" || w == "$dumpon" || w == "$dumpoff" || w == "$end")
+                continue; // the changes inside are read like any others
+            const bool known = w == "$date" || w == "$version" || w == "$comment" || w == "$timescale" || w == "$scope"
+                            || w == "$upscope" || w == "$var" || w == "$enddefinitions";
+            if (!known)
+                return fail(QStringLiteral("VCDの知らないセクション %1 があります。").arg(QString::fromUtf8(w)));
+            const QByteArray keyword = w.toByteArray();
+            if (!section(body))
+                return fail(QStringLiteral("VCDのセクション %1 が $end で終わっていません。").arg(QString::fromLatin1(keyword)));
+            if (keyword == "$timescale") {
+                v.unitFs = timescaleFs(body.join(' '));
+                if (v.unitFs == 0)
+                    return fail(QStringLiteral("VCDの時間単位 %1 は読めません。").arg(QString::fromUtf8(body.join(' '))));
+            } else if (keyword == "$var") {
+                if (!definitions || body.size() < 4)
+                    return fail(QStringLiteral("VCDの変数の宣言が正しくありません。"));
+                bool ok = false;
+                const int width = body[1].toInt(&ok);
+                if (!ok || width < 1 || width > kMaxChannels - v.channels)
+                    return fail(QStringLiteral("VCDの変数 %1 (幅 %2) は64チャンネルに収まりません。")
+                                    .arg(QString::fromUtf8(body[3]), QString::fromUtf8(body[1])));
+                if (ids.contains(body[2]))
+                    continue; // another name for the same signal
+                ids.insert(body[2], int(v.variables.size()));
+                v.variables.push_back({QString::fromUtf8(body[3]), width, v.channels});
+                v.channels += width;
+            } else if (keyword == "$enddefinitions") {
+                definitions = false;
+            }
+            continue;
+        }
+        const char kind = w[0];
+        if (kind == '#') {
+            const QByteArrayView digits = w.sliced(1);
+            std::int64_t t = 0;
+            bool ok = !digits.isEmpty();
+            for (const char c : digits) {
+                ok = ok && c >= '0' && c <= '9' && t <= (kLatestFs - (c - '0')) / 10;
+                if (!ok)
+                    break;
+                t = t * 10 + (c - '0');
+            }
+            if (!ok || t > kLatestFs / v.unitFs)
+                return fail(QStringLiteral("VCDの時刻 %1 は読めません（大きすぎるか数ではありません）。").arg(QString::fromUtf8(w)));
+            t *= v.unitFs;
+            if (t < now)
+                return fail(QStringLiteral("VCDの時刻 %1 が前の時刻より前です。").arg(QString::fromUtf8(w)));
+            now = t;
+            v.endFs = t;
+            continue;
+        }
+        QByteArrayView value;
+        QByteArrayView id;
+        if (kind == 'b' || kind == 'B') {
+            value = w.sliced(1);
+            if (!words.next(id))
+                return fail(QStringLiteral("VCDのベクタ値 %1 に識別子がありません。").arg(QString::fromUtf8(w)));
+        } else if (kind == '0' || kind == '1' || kind == 'x' || kind == 'X' || kind == 'z' || kind == 'Z') {
+            value = w.first(1);
+            id = w.sliced(1);
+        } else {
+            return fail(QStringLiteral("VCDの値 %1 は読めません。").arg(QString::fromUtf8(w)));
+        }
+        const auto found = ids.constFind(id.toByteArray());
+        if (found == ids.constEnd())
+            return fail(QStringLiteral("VCDの識別子 %1 は宣言されていません。").arg(QString::fromUtf8(id)));
+        if (now < 0)
+            now = 0;
+        const VcdVariable& var = v.variables[std::size_t(*found)];
+        // Bits from the right end; a shorter value is extended with 0 (x and z read as 0).
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const char c = value[value.size() - 1 - i];
+            if (c != '0' && c != '1' && c != 'x' && c != 'X' && c != 'z' && c != 'Z')
+                return fail(QStringLiteral("VCDの値 %1 は読めません。").arg(QString::fromUtf8(w)));
+        }
+        for (int i = 0; i < var.width; ++i) {
+            const char c = i < value.size() ? value[value.size() - 1 - i] : '0';
+            v.changes.push_back({now, var.firstChannel + i, c == '1'});
+        }
+    }
+    if (definitions)
+        return fail(QStringLiteral("VCDに $enddefinitions がありません。"));
+    return v;
+}
+
+namespace {
+
+// Sets bits from .. to - 1 of a channel's words to level.
+void fillRange(BitPlanes::ChannelWords words, std::int64_t from, std::int64_t to, bool level)
+{
+    while (from < to) {
+        const std::size_t w = std::size_t(from / 64);
+        const unsigned b = unsigned(from % 64);
+        const std::int64_t n = std::min<std::int64_t>(64 - b, to - from);
+        const std::uint64_t mask = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << unsigned(n)) - 1)) << b;
+        words[w] = level ? words[w] | mask : words[w] & ~mask;
+        from += n;
+    }
+}
+
+// Rows of the page from the variables: one a variable, a vector a bus in "HEX"; channels the dump
+// does not have get rows of their own.
+void rowsFromVariables(PageState& p, const VcdCapture& v, int n)
+{
+    int row = 0;
+    int channel = 0;
+    for (const VcdVariable& var : v.variables) {
+        if (channel >= n || row >= kMaxRows)
+            break;
+        const int k = std::min(var.width, n - channel);
+        p.signalName[std::size_t(row)] = var.name;
+        p.rowChannelCount[std::size_t(row)] = k;
+        p.rowRadix[std::size_t(row)] = QStringLiteral("HEX");
+        ++row;
+        channel += k;
+    }
+    for (; channel < n && row < kMaxRows; ++channel, ++row) {
+        p.signalName[std::size_t(row)] = QStringLiteral("CH%1").arg(channel);
+        p.rowChannelCount[std::size_t(row)] = 1;
+        p.rowRadix[std::size_t(row)] = QStringLiteral("HEX");
+    }
+    p.rowCount = row;
+    for (; row < kMaxRows; ++row) {
+        p.signalName[std::size_t(row)].clear();
+        p.rowChannelCount[std::size_t(row)] = 0;
+        p.rowRadix[std::size_t(row)].clear();
+    }
+    p.firstRow = 0;
+    p.rowScrollMax = std::max(p.rowCount - 1, 0);
+}
+
+} // namespace
+
+OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, const QString& fileName)
+{
+    OpenResult result;
+    const VcdCapture v = ParseVcd(bytes);
+    if (!v.error.isEmpty()) {
+        state.log.AddMessage(v.error + QStringLiteral("（%1 の %2 行目）").arg(fileName).arg(v.errorLine));
+        return result;
+    }
+    PageState& p = state.pages[std::size_t(page)];
+    const int n = std::clamp(p.channelCount, 0, kMaxChannels);
+    const double intervalNs = IntervalNanoseconds(state.pageClockPeriod(page), p.intervalIndex);
+    const std::int64_t step = std::max<std::int64_t>(1, std::llround(intervalNs * 1e6));
+    // A change at t shows from the first sample at or after it.
+    const auto sampleOf = [&](std::int64_t t) { return (t + step - 1) / step; };
+    // The last time stamp ends the dump (the writer puts one after the last sample); a change
+    // at the last stamp still takes a sample of its own.
+    const std::int64_t lastChange = v.changes.empty() ? 0 : v.changes.back().timeFs;
+    const std::int64_t spanned = std::max<std::int64_t>(sampleOf(v.endFs), sampleOf(lastChange) + 1);
+    const std::int64_t total =
+        p.compressed ? std::min<std::int64_t>(spanned, std::numeric_limits<std::int32_t>::max()) : std::clamp(p.dataCount, 0, kMaxSamples);
+
+    // Per channel: its level and the sample from which it holds; an edge whose level never reaches
+    // a sample (a later change of the channel takes the same sample) is lost.
+    std::array<bool, kMaxChannels> level{};
+    std::array<std::int64_t, kMaxChannels> since{};
+    std::array<std::int64_t, kMaxChannels> lastEdgeSample{};
+    lastEdgeSample.fill(-1);
+    std::int64_t lost = 0;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> runs; // compressed pages: sample, word from it
+    std::uint64_t word = 0;
+    for (const VcdChange& c : v.changes) {
+        if (c.channel >= n || level[std::size_t(c.channel)] == c.high)
+            continue;
+        const std::int64_t s = sampleOf(c.timeFs);
+        const std::size_t ch = std::size_t(c.channel);
+        if (s == lastEdgeSample[ch])
+            ++lost; // the level before this change was never sampled
+        lastEdgeSample[ch] = s;
+        if (!p.compressed)
+            fillRange(p.sampleBits.words(c.channel), std::min(since[ch], total), std::min(s, total), level[ch]);
+        level[ch] = c.high;
+        since[ch] = s;
+        word ^= std::uint64_t(1) << ch;
+        if (p.compressed) {
+            if (!runs.empty() && runs.back().first == s)
+                runs.back().second = word;
+            else
+                runs.emplace_back(s, word);
+        }
+    }
+    if (p.compressed) {
+        if (runs.empty() || runs.front().first != 0)
+            runs.insert(runs.begin(), {0, 0});
+        const int records = int(std::min<std::size_t>(runs.size(), std::size_t(p.displayList.capacity())));
+        p.displayList.allocate();
+        for (int i = 0; i < records; ++i) {
+            const std::int64_t end = i + 1 < records ? runs[std::size_t(i + 1)].first : total;
+            p.displayList.set(i, runs[std::size_t(i)].second, std::int32_t(std::max<std::int64_t>(end - runs[std::size_t(i)].first, 1)),
+                              std::int32_t(runs[std::size_t(i)].first));
+        }
+        const std::int64_t covered = records < int(runs.size()) ? runs[std::size_t(records)].first : total;
+        p.displayList.setEnd(records, std::int32_t(covered));
+        p.recCount = records;
+        p.sampleCount = std::int32_t(covered);
+        p.recTriggerSample = 0;
+        p.measRecCount = std::min(records, p.measuredList.capacity());
+        p.measuredList.copyFrom(p.displayList, p.measRecCount);
+        p.measSampleCount = p.sampleCount;
+        p.measTriggerSample = 0;
+        result.samplesDropped = records < int(runs.size());
+    } else {
+        for (int c = 0; c < n; ++c)
+            fillRange(p.sampleBits.words(c), std::min(since[std::size_t(c)], total), total, level[std::size_t(c)]);
+        p.triggerPosition = 0;
+        result.samplesDropped = spanned > total;
+    }
+    rowsFromVariables(p, v, n);
+    for (int c = 0; c < kMaxChannels; ++c)
+        p.channelSelected[std::size_t(c)] = false;
+    p.hasData = true;
+    p.hasCompareResult = false;
+    p.scrollPosition = 0;
+    ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
+    result.loaded = true;
+    result.channelsDropped = v.channels > n;
+    state.log.AddMessage(QStringLiteral("データファイルを開きました。"));
+    if (lost > 0)
+        state.log.AddMessage(QStringLiteral("サンプリング間隔より短い変化があり、%1個のエッジが失われました。").arg(lost));
+    if (result.channelsDropped)
+        state.log.AddMessage(QStringLiteral("このﾌｧｲﾙのﾁｬﾝﾈﾙ数は%1ですが、ﾊｰﾄﾞｳｪｱのﾁｬﾝﾈﾙ数%2で表示しています。").arg(v.channels).arg(n));
+    if (result.samplesDropped)
+        state.log.AddMessage(QStringLiteral("VCDの%1サンプルのうち、ﾊｰﾄﾞｳｪｱのﾃﾞｰﾀ数%2までを表示しています。").arg(spanned).arg(total));
+    FinishLoadedPage(state, page);
+    return result;
+}
+
+} // namespace seiran
