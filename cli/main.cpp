@@ -501,7 +501,7 @@ int main(int argc, char* argv[])
     cli::addFindOptions(parser);
     cli::addSelftestOptions(parser);
     parser.addOption({QStringLiteral("test-cable"), QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs.")});
-    parser.addOption({QStringLiteral("sim-loopback-fault"),
+    parser.addOption({QStringLiteral("loopback-fault"),
                       QStringLiteral("With --simulate: corrupt the loop-back path, ")
                           + QString::fromUtf8(sim::loopBackFaultSyntax().data(), qsizetype(sim::loopBackFaultSyntax().size())) + QStringLiteral("."),
                       QStringLiteral("FAULT")});
@@ -568,11 +568,11 @@ int main(int argc, char* argv[])
         }
         if (parser.isSet(QStringLiteral("test-cable")))
             sim::simulatedFpga(*simulated)->setTestCable(true);
-        if (parser.isSet(QStringLiteral("sim-loopback-fault"))) {
-            const QString text = parser.value(QStringLiteral("sim-loopback-fault"));
+        if (parser.isSet(QStringLiteral("loopback-fault"))) {
+            const QString text = parser.value(QStringLiteral("loopback-fault"));
             const auto fault = sim::parseLoopBackFault(text.toStdString());
             if (!fault) {
-                std::fprintf(stderr, "seiran-cli: unknown --sim-loopback-fault '%s': %s\n", text.toUtf8().constData(),
+                std::fprintf(stderr, "seiran-cli: unknown --loopback-fault '%s': %s\n", text.toUtf8().constData(),
                              std::string(sim::loopBackFaultSyntax()).c_str());
                 return 2;
             }
@@ -580,8 +580,8 @@ int main(int argc, char* argv[])
         }
         usb = std::move(simulated);
     } else if (parser.isSet(QStringLiteral("sim-fault")) || parser.isSet(QStringLiteral("test-cable"))
-               || parser.isSet(QStringLiteral("sim-loopback-fault"))) {
-        std::fprintf(stderr, "seiran-cli: --sim-fault, --sim-loopback-fault and --test-cable need --simulate\n");
+               || parser.isSet(QStringLiteral("loopback-fault"))) {
+        std::fprintf(stderr, "seiran-cli: --sim-fault, --loopback-fault and --test-cable need --simulate\n");
         return 2;
     } else {
         usb = std::make_unique<LibusbPath>();
