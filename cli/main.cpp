@@ -12,6 +12,7 @@
 #include "GeneratorFileCommand.h"
 #include "PictureCommand.h"
 #include "RemoteOption.h"
+#include "SelftestCommand.h"
 #include "LibusbPath.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
@@ -502,9 +503,15 @@ int main(int argc, char* argv[])
     cli::addFindOptions(parser);
     cli::addBusOptions(parser);
     cli::addPictureOptions(parser);
+    cli::addSelftestOptions(parser);
+    parser.addOption({QStringLiteral("test-cable"), QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs.")});
+    parser.addOption({QStringLiteral("loopback-fault"),
+                      QStringLiteral("With --simulate: corrupt the loop-back path, ")
+                          + QString::fromUtf8(sim::loopBackFaultSyntax().data(), qsizetype(sim::loopBackFaultSyntax().size())) + QStringLiteral("."),
+                      QStringLiteral("FAULT")});
     parser.addOption({QStringLiteral("remote"), QStringLiteral("Use the instrument of a device server (password from SEIRAN_PASSWORD or a prompt)."), QStringLiteral("HOST[:PORT]")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, print FILE --protocol NAME.ptc --pdf OUT.pdf, export FILE --vcd OUT.vcd, or generate"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, print FILE --protocol NAME.ptc --pdf OUT.pdf, export FILE --vcd OUT.vcd, generate, or selftest"));
     parser.process(*app);
 
     const QStringList args = parser.positionalArguments();
@@ -522,8 +529,9 @@ int main(int argc, char* argv[])
     }
     const bool generate = command == QLatin1String("generate");
     const bool exportFile = command == QLatin1String("export");
-    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate && !exportFile) {
-        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, print FILE, generate)\n", command.toUtf8().constData());
+    const bool selftest = command == QLatin1String("selftest");
+    if (command != QLatin1String("info") && command != QLatin1String("capture") && command != QLatin1String("open") && !decodeFile && !generate && !exportFile && !selftest) {
+        std::fprintf(stderr, "seiran-cli: unknown command '%s' (info, capture, open FILE, decode FILE, print FILE, generate, selftest)\n", command.toUtf8().constData());
         return kUsage;
     }
     if (command == QLatin1String("open") && args.size() != 2) {
@@ -535,9 +543,9 @@ int main(int argc, char* argv[])
         return kUsage;
     }
     const bool openGenerator = command == QLatin1String("open") && cli::opensGeneratorPage(parser, args[1]);
-    const CaptureOptions options = generate || openGenerator ? CaptureOptions{} : captureOptions(parser);
-    const std::optional<cli::FindRequest> find = generate || decodeFile ? std::nullopt : cli::findRequest(parser);
-    const std::optional<BusRowsOption> bus = generate || decodeFile ? std::nullopt : cli::busRequest(parser);
+    const CaptureOptions options = generate || selftest || openGenerator ? CaptureOptions{} : captureOptions(parser);
+    const std::optional<cli::FindRequest> find = generate || selftest || decodeFile ? std::nullopt : cli::findRequest(parser);
+    const std::optional<BusRowsOption> bus = generate || selftest || decodeFile ? std::nullopt : cli::busRequest(parser);
     const cli::PictureRequestOptions picture = cli::pictureOptions(parser);
 
     ManualClock clock;
@@ -569,9 +577,22 @@ int main(int argc, char* argv[])
             }
             simulated->armFault(*plan);
         }
+        if (parser.isSet(QStringLiteral("test-cable")))
+            sim::simulatedFpga(*simulated)->setTestCable(true);
+        if (parser.isSet(QStringLiteral("loopback-fault"))) {
+            const QString text = parser.value(QStringLiteral("loopback-fault"));
+            const auto fault = sim::parseLoopBackFault(text.toStdString());
+            if (!fault) {
+                std::fprintf(stderr, "seiran-cli: unknown --loopback-fault '%s': %s\n", text.toUtf8().constData(),
+                             std::string(sim::loopBackFaultSyntax()).c_str());
+                return 2;
+            }
+            sim::simulatedFpga(*simulated)->setLoopBackFault(*fault);
+        }
         usb = std::move(simulated);
-    } else if (parser.isSet(QStringLiteral("sim-fault"))) {
-        std::fprintf(stderr, "seiran-cli: --sim-fault needs --simulate\n");
+    } else if (parser.isSet(QStringLiteral("sim-fault")) || parser.isSet(QStringLiteral("test-cable"))
+               || parser.isSet(QStringLiteral("loopback-fault"))) {
+        std::fprintf(stderr, "seiran-cli: --sim-fault, --loopback-fault and --test-cable need --simulate\n");
         return 2;
     } else {
         usb = std::make_unique<LibusbPath>();
@@ -594,6 +615,8 @@ int main(int argc, char* argv[])
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));
+    if (selftest)
+        return cli::runSelftest(state, clock, mode, parser, startUpInMode);
     if (generate)
         return cli::runGenerate(state, clock, mode, parser, {startUpInMode, printCaptureSummary});
     if (openGenerator)

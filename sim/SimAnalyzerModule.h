@@ -85,6 +85,9 @@ public:
     void setSignalSource(const SignalSource* source) { m_source = source; }
     const SignalSource& signalSource() const;
 
+    // A memory fault: bit `channel` of shown sample `sample` reads inverted (-1: none).
+    void setFlippedBit(int channel, std::int64_t sample) { m_acquisition.setFlippedBit(channel, sample); }
+
     // The interleave bits (2, 3, 4, 6) the module reports and lays its memory out for; nullopt
     // goes back to the module's own choice.
     void setInterleaveBits(std::optional<std::uint32_t> bits) { m_interleaveOverride = bits; }

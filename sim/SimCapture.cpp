@@ -445,6 +445,13 @@ std::int64_t Acquisition::collectKept(std::int64_t from, std::int64_t until, std
     return written;
 }
 
+void Acquisition::setFlippedBit(int channel, std::int64_t sample)
+{
+    m_flipChannel = channel >= 0 && channel < 64 ? channel : -1;
+    m_flipSample = sample;
+    m_imageSerial = ~std::uint64_t(0); // the next image is made again
+}
+
 const PositionImage& Acquisition::positionsAt(std::int64_t nowNs)
 {
     const std::int64_t cut = cutNs(nowNs);
@@ -467,6 +474,9 @@ const PositionImage& Acquisition::positionsAt(std::int64_t nowNs)
         image.kept = size;
         image.triggerSeen = m_triggerSample >= 0 && m_sampler.timeOf(m_triggerSample) < cut;
         m_sampler.fill(image.firstSample, m_positions);
+        const std::int64_t flipAt = m_settings.startupSamples + m_flipSample;
+        if (m_flipChannel >= 0 && flipAt >= 0 && flipAt < size && flipAt < std::int64_t(m_positions.size()))
+            m_positions[std::size_t(flipAt)] ^= std::uint64_t(1) << m_flipChannel;
     } else if (m_armed && !m_settings.overwrite) {
         image.kept = collectKept(m_armSample, until, 0, size, m_positions.data(), nullptr);
     } else if (m_armed) {

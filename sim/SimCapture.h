@@ -185,11 +185,17 @@ public:
 
     // The memory as it stands at cutNs(nowNs).
     const PositionImage& positionsAt(std::int64_t nowNs);
+    // A fault of the memory: bit `channel` of shown sample `sample` (counted like the host's
+    // sample index, after the start-up samples) reads inverted in every later bit-plane image;
+    // a negative channel turns it off.
+    void setFlippedBit(int channel, std::int64_t sample);
     const RecordImage& recordsAt(std::int64_t nowNs);
 
 private:
     // Memory positions up to the last sample shown: the start-up samples and the data count.
     std::int64_t shownPositions() const;
+    int m_flipChannel = -1;
+    std::int64_t m_flipSample = 0;
     std::int64_t recordsAfterTrigger() const;
     void armBitPlanes();
     void armKept();

@@ -117,6 +117,12 @@ constexpr ModuleDescriptor kAx9_Gen_V46 = generator(3, 8, 0, 4, 6);
 constexpr PropertyLayout kOld = PropertyLayout::Old;
 constexpr PropertyLayout kNew = PropertyLayout::New;
 
+// The loop-back test configurations carry a second, small analyzer in user slot 0 beside the
+// analyzer of slot 8: the self-test runs a capture on it (the first analyzer page) while the
+// analyzer of slot 8 (the second page) captures what the generator plays.
+constexpr SlotEntry kTestAna8 = userSlot(0, kNew, analyzer(3, 10, 0, 5, 3));
+constexpr SlotEntry kTestAna16 = userSlot(0, kNew, analyzer(4, 10, 0, 5, 3));
+
 using G = FileGroup;
 
 // clang-format off
@@ -127,9 +133,9 @@ constexpr SimConfiguration kConfigurations[] = {
     {"50M16C1K_S",   G::LineFormat, 881753, 68, types({1, 2, 3, 4, 5}), {analyzerSlot(kA_Ana16_1K), generatorSlot(kA_Gen8)}},
     {"50M8C8Z2K_S",  G::LineFormat, 851022, 66, types({2, 4}),          {analyzerSlot(kA_Ana8_2K), generatorSlot(kA_Gen8)}},
     {"50M8C2K_S",    G::LineFormat, 821851, 64, types({1}),             {analyzerSlot(kA_Ana8_2K), generatorSlot(kA_Gen8)}},
-    {"TEST-A0",      G::LineFormat, 782269, 61, types({1}),             {analyzerSlot(kA_Ana8_1K), generatorSlot(kA_Gen8)}},
-    {"TEST-A1",      G::LineFormat, 879338, 75, types({2, 5}),          {analyzerSlot(kA_Ana16_1K), generatorSlot(kA_Gen16)}},
-    {"TEST-A3",      G::LineFormat, 878656, 73, types({4}),             {analyzerSlot(kA_Ana16_1K_Fast), generatorSlot(kA_Gen16)}},
+    {"TEST-A0",      G::LineFormat, 782269, 61, types({1}),             {kTestAna8, analyzerSlot(kA_Ana8_1K), generatorSlot(kA_Gen8)}},
+    {"TEST-A1",      G::LineFormat, 879338, 75, types({2, 5}),          {kTestAna16, analyzerSlot(kA_Ana16_1K), generatorSlot(kA_Gen16)}},
+    {"TEST-A3",      G::LineFormat, 878656, 73, types({4}),             {kTestAna16, analyzerSlot(kA_Ana16_1K_Fast), generatorSlot(kA_Gen16)}},
 
     // Types 6 to 9.
     {"TK-B1_66m16ch1k",          G::OlderBlock, 1067957, 643, types({9}), {analyzerSlot(kB1_Ana16_1K), generatorSlot(kB1_Gen8)}},
@@ -150,10 +156,10 @@ constexpr SimConfiguration kConfigurations[] = {
     {"TK-B4_ExtClk16ch32k",      G::OlderBlock, 1289081, 709, types({8}), {analyzerSlot(kB4_Ext16_32K), generatorSlot(kB4_Gen8)}},
     {"TK-B4_ExtClk16ch256k",     G::OlderBlock, 1317944, 834, types({8}), {analyzerSlot(kB4_Ext16_256K), generatorSlot(kB4_Gen8)}},
     {"TK-B4_Gen8ch32k",          G::OlderBlock, 1217627, 704, types({8}), {analyzerSlot(kB4_GenModeAna), generatorSlot(kB4_Gen8_32K)}},
-    {"TEST-B1",                  G::OlderBlock,  929428, 387, types({9}), {analyzerSlot(kB1_Ana8_2K), generatorSlot(kB1_Gen8)}},
-    {"TEST-B2-1X",               G::OlderBlock,  944924, 448, types({6}), {analyzerSlot(kB2_Ana8_2K), generatorSlot(kB2_Gen8)}},
-    {"TEST-B3",                  G::OlderBlock, 1253032, 514, types({7}), {analyzerSlot(kB3_Ana8_32K), generatorSlot(kB3_Gen8)}},
-    {"TEST-B4",                  G::OlderBlock, 1263567, 579, types({8}), {analyzerSlot(kB4_Ana8_32K), generatorSlot(kB4_Gen8)}},
+    {"TEST-B1",                  G::OlderBlock,  929428, 387, types({9}), {kTestAna8, analyzerSlot(kB1_Ana8_2K), generatorSlot(kB1_Gen8)}},
+    {"TEST-B2-1X",               G::OlderBlock,  944924, 448, types({6}), {kTestAna8, analyzerSlot(kB2_Ana8_2K), generatorSlot(kB2_Gen8)}},
+    {"TEST-B3",                  G::OlderBlock, 1253032, 514, types({7}), {kTestAna8, analyzerSlot(kB3_Ana8_32K), generatorSlot(kB3_Gen8)}},
+    {"TEST-B4",                  G::OlderBlock, 1263567, 579, types({8}), {kTestAna8, analyzerSlot(kB4_Ana8_32K), generatorSlot(kB4_Gen8)}},
 
     // Types 10 and above. TK-C1 (type 13) carries a generator too, but outside its generator
     // and loop-back modes the analyzer program reads only slot 8.
@@ -171,7 +177,7 @@ constexpr SimConfiguration kConfigurations[] = {
     {"TK-C2_100m32ch256k",         G::Newer, 3645949, 1280, types({10}), {analyzerSlot(kC2_Ana32_256K), generatorSlot(kC2_Gen16)}},
     {"TK-C2_compress100m16ch256k", G::Newer, 3510317, 1154, types({10}), {analyzerSlot(kC2_Compressed), generatorSlot(kC2_Gen16)}},
     {"TK-C2_232c100m2ch256k",      G::Newer, 3459085, 1155, types({10}), {analyzerSlot(kC2_Rs232), generatorSlot(kC2_Gen16)}},
-    {"TK-C2_loop_back",            G::Newer, 3548970, 1221, types({10}), {analyzerSlot(kC2_Ana16_32K), generatorSlot(kC2_Gen16)}},
+    {"TK-C2_loop_back",            G::Newer, 3548970, 1221, types({10}), {kTestAna16, analyzerSlot(kC2_Ana16_32K), generatorSlot(kC2_Gen16)}},
     {"TK-C2_PLLx1_200m16ch32k",    G::Newer, 3570676, 1216, types({10}), {analyzerSlot(kC2_Pll16_32K), generatorSlot(kC2_Gen16)}},
     {"TK-C2_PLLx1_200m16ch256k",   G::Newer, 3444412, 1155, types({10}), {analyzerSlot(kC2_Pll16_256K), generatorSlot(kC2_Gen16)}},
     {"TK-C4_200m16ch32k",          G::Newer, 3665176, 1283, types({11, 12}), {analyzerSlot(kC4_Ana16_32K), generatorSlot(kC4_Gen16)}},
@@ -181,7 +187,7 @@ constexpr SimConfiguration kConfigurations[] = {
     {"TK-C4_compress100m16ch256k", G::Newer, 3386976, 1152, types({11, 12}), {analyzerSlot(kC4_Compressed), generatorSlot(kC4_Gen16)}},
     {"TK-C4_232c100m2ch256k",      G::Newer, 3508946, 1219, types({11, 12}), {analyzerSlot(kC4_Rs232), generatorSlot(kC4_Gen16)}},
     // Loop-back test of types 11 to 13, and "信号発生 16ch 1Kbit" on type 13 (slot 9 only).
-    {"TK-C4_loop_back",            G::Newer, 3593587, 1250, types({11, 12, 13}), {analyzerSlot(kC4_Ana16_32K), generatorSlot(kC4_Gen16)}},
+    {"TK-C4_loop_back",            G::Newer, 3593587, 1250, types({11, 12, 13}), {kTestAna16, analyzerSlot(kC4_Ana16_32K), generatorSlot(kC4_Gen16)}},
     {"TK-C4_PLLx1_200m16ch32k",    G::Newer, 3678176, 1283, types({11, 12}), {analyzerSlot(kC4_Pll16_32K), generatorSlot(kC4_Gen16)}},
     {"TK-C4_PLLx1_200m16ch256k",   G::Newer, 3646184, 1282, types({11, 12}), {analyzerSlot(kC4_Pll16_256K), generatorSlot(kC4_Gen16)}},
     {"TK-C4_AX-9",                 G::Newer, kAnySum, 1411, types({11}),

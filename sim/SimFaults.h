@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -35,5 +36,26 @@ std::optional<FaultPlan> parseFaultPlan(std::string_view text);
 
 // The accepted texts, for help and error messages.
 std::string_view faultPlanSyntax();
+
+// A fault of the loop-back path between the generator and the analyzers (the internal loop-back
+// or the test cable), in force across configurations until changed: what the self-test exists
+// to find.
+struct LoopBackFault {
+    enum class Kind {
+        StuckChannel,     // one input stays at `level` whatever the generator plays
+        FlippedBit,       // the analyzers' memory holds bit `channel` of shown sample `sample` inverted
+        DroppedLoadFrame, // the generator acknowledges load frame `frame` (0: the first) but drops its cells
+    };
+    Kind kind = Kind::StuckChannel;
+    int channel = 0;
+    bool level = false;
+    std::int64_t sample = 0;
+    int frame = 0;
+};
+
+// "stuck:CH=0" or "stuck:CH=1", "flip:CH@SAMPLE", "drop-load:N" (CH 0 to 63, SAMPLE 0 to 262143,
+// N 0 to 1000000). Nothing for any other text.
+std::optional<LoopBackFault> parseLoopBackFault(std::string_view text);
+std::string_view loopBackFaultSyntax();
 
 } // namespace seiran::sim

@@ -4,6 +4,7 @@
 #include "SimAnalyzerModule.h"
 #include "SimGeneratorModule.h"
 #include "SimInstrument.h"
+#include "SimSignals.h"
 
 #include <array>
 #include <memory>
@@ -38,6 +39,29 @@ std::vector<std::uint8_t> paramBytes(std::span<const std::uint32_t> params, std:
         bytes.push_back(std::uint8_t(params[i / 4] >> (8 * (i % 4))));
     return bytes;
 }
+
+// A source with one channel held at a level: a broken wire or a shorted input.
+class StuckChannel final : public SignalSource {
+public:
+    StuckChannel(const SignalSource& inner, int channel, bool level)
+        : m_inner(inner), m_bit(std::uint64_t(1) << channel), m_level(level)
+    {
+    }
+    std::uint64_t levels(std::int64_t timeNs) const override
+    {
+        return (m_inner.levels(timeNs) & ~m_bit) | (m_level ? m_bit : 0);
+    }
+    std::int64_t nextChange(std::int64_t timeNs, std::uint64_t channels) const override
+    {
+        const std::uint64_t others = channels & ~m_bit;
+        return others != 0 ? m_inner.nextChange(timeNs, others) : kNever;
+    }
+
+private:
+    const SignalSource& m_inner;
+    std::uint64_t m_bit;
+    bool m_level;
+};
 
 std::int64_t expectedStreamBytes(const SimConfiguration& config)
 {
@@ -253,14 +277,47 @@ void SimFpga::finish()
             m_instrument.installModule(entry.slot, makeSlotModule(*config, entry));
     m_running = m_header.baseName;
     m_phase = Phase::Running;
-    // The loop-back configurations wire the generator's outputs to the analyzer's inputs.
-    if (isLoopBackConfiguration(m_running)) {
-        auto* analyzer = dynamic_cast<SimAnalyzerModule*>(m_instrument.module(8));
-        auto* generator = dynamic_cast<SimGeneratorModule*>(m_instrument.module(9));
-        if (analyzer && generator)
-            analyzer->setSignalSource(&generator->outputs());
-    }
+    wireTestSignals();
     m_instrument.setConfigurationStatus(true, true);
+}
+
+void SimFpga::setTestCable(bool on)
+{
+    m_testCable = on;
+    if (m_phase == Phase::Running)
+        wireTestSignals();
+}
+
+void SimFpga::setLoopBackFault(std::optional<LoopBackFault> fault)
+{
+    m_loopBackFault = fault;
+    if (m_phase == Phase::Running)
+        wireTestSignals();
+}
+
+void SimFpga::wireTestSignals()
+{
+    using Kind = LoopBackFault::Kind;
+    const std::optional<LoopBackFault>& fault = m_loopBackFault;
+    // The loop-back configurations wire the generator's outputs to the inputs of every analyzer
+    // of the FPGA; the test cable does the same from outside for any configuration.
+    auto* generator = dynamic_cast<SimGeneratorModule*>(m_instrument.module(9));
+    const bool wired = generator && (m_testCable || isLoopBackConfiguration(m_running));
+    const SignalSource* source = wired ? &generator->outputs() : nullptr;
+    m_stuckSource.reset();
+    if (source && fault && fault->kind == Kind::StuckChannel) {
+        m_stuckSource = std::make_unique<StuckChannel>(*source, fault->channel, fault->level);
+        source = m_stuckSource.get();
+    }
+    if (generator)
+        generator->setDroppedLoadFrame(fault && fault->kind == Kind::DroppedLoadFrame ? fault->frame : -1);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (auto* analyzer = dynamic_cast<SimAnalyzerModule*>(m_instrument.module(slot))) {
+            analyzer->setSignalSource(source);
+            const bool flip = fault && fault->kind == Kind::FlippedBit;
+            analyzer->setFlippedBit(flip ? fault->channel : -1, flip ? fault->sample : 0);
+        }
+    }
 }
 
 void SimFpga::clearSlots()

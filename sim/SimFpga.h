@@ -1,9 +1,12 @@
 #pragma once
 
 #include "SimConfigImage.h"
+#include "SimFaults.h"
 #include "SimModule.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@ namespace seiran::sim {
 
 class SimInstrument;
 class SimSlotModule;
+class SignalSource;
 
 // The instrument-wide part of the simulated instrument: the FPGA's configuration port and what
 // runs in the FPGA afterwards.
@@ -57,6 +61,14 @@ public:
     void setStatusFaultAfter(std::int64_t bytes) { m_faultAfter = bytes; }
     void setConfDoneStuckLow(bool on) { m_confDoneStuck = on; }
 
+    // The test cable of the instrument's test set-up: the generator's outputs (slot 9) on the
+    // analyzer inputs, whatever configuration runs. Stays plugged in across configurations.
+    void setTestCable(bool on);
+    bool testCable() const { return m_testCable; }
+    // A fault of the loop-back path, applied to every configuration from the next download on
+    // (and to the running one at once); nothing clears it.
+    void setLoopBackFault(std::optional<LoopBackFault> fault);
+
 private:
     void begin();
     void take(std::span<const std::uint8_t> bytes);
@@ -66,6 +78,7 @@ private:
     void clearSlots();
     void resetModules();
     bool isNewer() const;
+    void wireTestSignals();
 
     SimInstrument& m_instrument;
     Phase m_phase = Phase::Empty;
@@ -80,6 +93,9 @@ private:
 
     std::int64_t m_faultAfter = -1;
     bool m_confDoneStuck = false;
+    bool m_testCable = false;
+    std::optional<LoopBackFault> m_loopBackFault;
+    std::unique_ptr<SignalSource> m_stuckSource;
     int m_resets = 0;
     int m_probeLevel = -1;
     int m_selectedSlot = -1;

@@ -199,6 +199,10 @@ void SimGeneratorModule::command(int code, std::span<const std::uint32_t> params
         ++m_loadCounts[std::size_t(code - kFirstLoadCode)];
     const bool packed = takesPackedWords();
     const int twoCells = packed ? 2 : 1;
+    const bool frame = code == cmd::kGenPatternEntry || code == cmd::kGenSixteenEntries || code == cmd::kGenEntriesRemote
+        || code == cmd::kGenPackedWords || code == cmd::kGenPackedBlockRemote;
+    if (frame && m_dropFrame >= 0 && m_loadFrames++ == m_dropFrame)
+        return; // taken and acknowledged, but its cells never reach the pattern memory
     switch (code) {
     case cmd::kGenLoadFraming:
     case cmd::kGenRangeStart:

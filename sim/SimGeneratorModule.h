@@ -72,6 +72,10 @@ public:
     // Start of the current or last play in simulated nanoseconds (-1 before the first 0x90).
     std::int64_t playStartNs() const { return m_startNs; }
 
+    // A fault of the pattern load: the load frame of that number (0 for the first load command
+    // carrying cells since the module was made) is acknowledged but changes nothing; -1: none.
+    void setDroppedLoadFrame(int frame) { m_dropFrame = frame; }
+
     // The outputs as a signal source (channels 0 to channelCount - 1).
     const SignalSource& outputs() const { return m_outputs; }
 
@@ -121,6 +125,8 @@ private:
     int m_starts = 0;
 
     std::optional<int> m_periodOverride;
+    int m_dropFrame = -1;
+    int m_loadFrames = 0;
     Outputs m_outputs{*this};
 };
 

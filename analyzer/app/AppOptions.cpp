@@ -40,7 +40,10 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
                                     QStringLiteral("Start on the instrument of a device server (password from SEIRAN_PASSWORD or asked)."),
                                     QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("With --remote: the user ID."), QStringLiteral("ID"));
-    parser.addOptions({simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, remote, user});
+    const QCommandLineOption testPage(QStringLiteral("test-page"), QStringLiteral("Show the test page (テスト) with its self-test."));
+    const QCommandLineOption testCable(QStringLiteral("test-cable"),
+                                       QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs."));
+    parser.addOptions({simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, remote, user, testPage, testCable});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A data file (.ana) to open; without an instrument it is shown on its own analyzer page."),
                                  QStringLiteral("[FILE]"));
@@ -73,6 +76,8 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     o.mode = parser.value(mode);
     o.remote = parser.value(remote);
     o.remoteUser = parser.value(user);
+    o.testPage = parser.isSet(testPage);
+    o.testCable = parser.isSet(testCable);
     o.screenshotFile = parser.value(screenshot);
     bool pageOk = false;
     o.page = parser.value(page).toInt(&pageOk);

@@ -22,6 +22,8 @@ struct AppOptions {
     QString dataFile;      // a data file (".ana") to open after start-up
     QString remote;        // HOST[:PORT] of a device server to start on instead of USB
     QString remoteUser;    // its user ID
+    bool testPage = false; // show the test page ("テスト"), hidden otherwise
+    bool testCable = false; // the simulated instrument's test cable is plugged in
 };
 
 struct ParsedOptions {

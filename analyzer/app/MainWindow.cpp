@@ -179,6 +179,10 @@ void MainWindow::createPages()
     });
     m_testPage = new TestPage(*m_state, m_pageSheets[kPageCount - 1]);
     m_pageSheets[kPageCount - 1]->layout()->addWidget(m_testPage);
+    connect(m_testPage, &TestPage::sequenceFinished, this, [this] {
+        loadPageTabs();
+        showPage(m_state->controls.currentPage);
+    });
     m_genPanel = new GeneratorPanel(*m_state, m_pageSheets[std::size_t(kFirstGeneratorPage)]);
     m_pageSheets[std::size_t(kFirstGeneratorPage)]->layout()->addWidget(m_genPanel);
     loadPageTabs();
@@ -350,8 +354,17 @@ void MainWindow::startUp(const StartOptions& options)
     loadMenuStates();
 }
 
+void MainWindow::setTestPageShown(bool shown)
+{
+    m_testPageShown = shown;
+    loadPageTabs();
+}
+
 void MainWindow::loadPageTabs()
 {
+    // Every page reset hides the test page again; asked for, it stays.
+    if (m_testPageShown)
+        m_state->controls.pageTabVisible[std::size_t(kPageCount - 1)] = true;
     for (int page = 0; page < kPageCount; ++page)
         m_pageControl->setTabVisible(page, m_state->controls.pageTabVisible[std::size_t(page)]);
 }

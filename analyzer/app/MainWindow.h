@@ -104,6 +104,8 @@ public:
     // A run that nobody watches (a picture made from the command line): errors go to the standard
     // error stream instead of a box, and questions are answered with Cancel.
     void setUnattended(bool unattended) { m_unattended = unattended; }
+    // The test page ("テスト") is shown only when asked for (--test-page).
+    void setTestPageShown(bool shown);
 
     // Shows a page (0 to 9) as a click on its tab does.
     void showPage(int page);
@@ -198,6 +200,7 @@ private:
     std::bitset<10> m_dirtyPages;
     bool m_closed = false;
     bool m_unattended = false;
+    bool m_testPageShown = false;
     int m_redrawCount = 0;
 };
 

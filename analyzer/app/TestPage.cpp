@@ -1,6 +1,7 @@
 #include "TestPage.h"
 
 #include "core/AnalyzerState.h"
+#include "loopback/TestSequence.h"
 #include "setup/HardwareSettings.h"
 
 #include <QFontDatabase>
@@ -30,6 +31,9 @@ TestPage::TestPage(AnalyzerState& state, QWidget* parent)
     m_trace = button(this, "btnReadTrace", QStringLiteral("Trace"));
     m_readPro = button(this, "btnReadPropaty", QStringLiteral("ReadPro"));
     m_reset = button(this, "btnResetFPGA", QStringLiteral("ResetFPGA"));
+    m_testSeq = button(this, "btnTestSeq", QStringLiteral("テスト"));
+    m_sequence = std::make_unique<TestSequence>(state);
+    m_sequence->finished = [this] { emit sequenceFinished(); };
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("memTest"));
     m_text->setReadOnly(true);
@@ -39,6 +43,7 @@ TestPage::TestPage(AnalyzerState& state, QWidget* parent)
     buttons->addWidget(m_trace);
     buttons->addWidget(m_readPro);
     buttons->addWidget(m_reset);
+    buttons->addWidget(m_testSeq);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -47,6 +52,14 @@ TestPage::TestPage(AnalyzerState& state, QWidget* parent)
     connect(m_trace, &QPushButton::clicked, this, &TestPage::btnReadTraceClick);
     connect(m_readPro, &QPushButton::clicked, this, &TestPage::btnReadPropatyClick);
     connect(m_reset, &QPushButton::clicked, this, &TestPage::btnResetFPGAClick);
+    connect(m_testSeq, &QPushButton::clicked, this, &TestPage::btnTestSeqClick);
+}
+
+TestPage::~TestPage() = default;
+
+void TestPage::btnTestSeqClick()
+{
+    m_sequence->btnTestSeqClick();
 }
 
 void TestPage::btnReadTraceClick()

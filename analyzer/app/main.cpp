@@ -42,13 +42,16 @@ int main(int argc, char* argv[])
     // The simulated instrument runs on the window's clock, so its captures take real time too.
     RealClock clock;
     std::unique_ptr<UsbTransport> usb;
-    if (options.simulatedType != 0)
-        usb = sim::makeSimulatedInstrument(options.simulatedType, &clock);
-    else
+    if (options.simulatedType != 0) {
+        auto simulated = sim::makeSimulatedInstrument(options.simulatedType, &clock);
+        sim::simulatedFpga(*simulated)->setTestCable(options.testCable);
+        usb = std::move(simulated);
+    } else
         usb = std::make_unique<LibusbPath>();
 
     app::MainWindow window(clock, *usb, defaultProgramPaths());
     window.setUnattended(!options.screenshotFile.isEmpty());
+    window.setTestPageShown(options.testPage);
     if (!options.remote.isEmpty() && !app::prepareRemoteStart(window.state(), options.remote, options.remoteUser))
         return 2;
     app::StartOptions start;

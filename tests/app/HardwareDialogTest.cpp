@@ -7,6 +7,7 @@
 #include "TestPage.h"
 #include "WindowFixture.h"
 #include "core/AnalyzerState.h"
+#include "loopback/TestSequence.h"
 #include "setup/HardwareModes.h"
 
 #include <QAction>
@@ -16,6 +17,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -179,4 +182,25 @@ TEST(TestPageWidget, TraceFillsTheTextPane)
     const QStringList lines = page.textPane()->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 9);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Trace Pointer=")));
+}
+
+TEST(TestPageWidget, TestButtonRunsTheSelfTestAndShowsPageTwoAtTheEnd)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11, QStringLiteral("内部折返しテスト"));
+    for (const QString& name : {kTestCaptureFile, kTestExpected16File, kTestPatternFile})
+        QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(name), QDir(rig.folder.path()).filePath(name));
+    QTabWidget& tabs = rig.window->pageControl();
+    EXPECT_FALSE(tabs.isTabVisible(kPageCount - 1)) << "hidden unless asked for";
+    rig.window->setTestPageShown(true);
+    EXPECT_TRUE(tabs.isTabVisible(kPageCount - 1));
+
+    app::TestPage& page = rig.window->testPage();
+    EXPECT_EQ(page.btnTestSeq()->text(), QStringLiteral("テスト"));
+    page.sequence().setCycleCount(2);
+    page.btnTestSeq()->click();
+    ASSERT_TRUE(clock.runUntil([&] { return !page.sequence().running(); }, 10 * kTestSlowCycleMs));
+    EXPECT_TRUE(page.sequence().passed());
+    EXPECT_EQ(tabs.currentIndex(), kTestComparePage) << "ロジアナ２ is shown at the end";
+    EXPECT_TRUE(tabs.isTabVisible(kPageCount - 1)) << "the page resets of the cycles keep it shown";
 }

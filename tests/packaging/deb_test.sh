@@ -20,7 +20,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 check_contents() {
     local package=$1 deb=$2 list=$lists/$1.contents
     local files
-    files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }')
+    # The path is everything from field 6 on: some program-folder files have a space in their name.
+    files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { for (i = 1; i < 6; i++) $i = ""; sub(/^ +/, ""); print }')
     local patterns=() optional=()
     while IFS= read -r line; do
         case $line in

@@ -1,0 +1,175 @@
+#include "loopback/TestSequence.h"
+
+#include "capture/RunControl.h"
+#include "FrontEnd.h"
+#include "core/AnalyzerState.h"
+#include "core/Timers.h"
+#include "files/DataFile.h"
+#include "files/SettingsFile.h"
+#include "generator/GeneratorRun.h"
+#include "loopback/TestCompare.h"
+#include "loopback/TestPattern.h"
+#include "setup/ConfigurationDownload.h"
+#include "setup/StartUp.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace seiran {
+
+QString ExpectedWaveformFile(const QString& hardwareMode)
+{
+    const bool sixteen = hardwareMode.contains(QStringLiteral("16ch")) || hardwareMode.contains(QStringLiteral("テスト"));
+    return sixteen ? kTestExpected16File : kTestExpected8File;
+}
+
+TestSequence::TestSequence(AnalyzerState& state)
+    : m_state(state)
+    , m_timTestSeq(state.clock().timer(kTimTestSeq))
+{
+    m_timTestSeq.setInterval(0);
+    m_timTestSeq.setHandler([this] { timTestSeqTimer(); });
+}
+
+TestSequence::~TestSequence()
+{
+    m_timTestSeq.setInterval(0);
+    m_timTestSeq.setHandler({});
+}
+
+bool TestSequence::running() const
+{
+    return m_timTestSeq.isRunning();
+}
+
+void TestSequence::setCycleCount(int cycles)
+{
+    m_cycles = std::max(1, cycles);
+}
+
+void TestSequence::btnTestSeqClick()
+{
+    m_timTestSeq.setInterval(kTestFirstTickMs);
+    m_testSeqNo = 0;
+    m_passed = false;
+    const PageState& p = m_state.pages[std::size_t(kTestComparePage)];
+    m_expectedRecords.copyFrom(p.referenceList, std::min(p.refRecCount, m_expectedRecords.capacity()));
+    m_expectedCount = std::min(p.refRecCount, m_expectedRecords.capacity());
+    m_expectedSamples = p.refSampleCount;
+    m_expectedTrigger = p.refTriggerSample;
+}
+
+void TestSequence::timTestSeqTimer()
+{
+    PageState& compared = m_state.pages[std::size_t(kTestComparePage)];
+    // A capture that has not ended by now is stopped; its data are compared at the next tick.
+    if (compared.running) {
+        StopCapture(m_state, kTestComparePage);
+        return;
+    }
+    if (compared.stopRequested)
+        return;
+    m_state.log.AddMessage(QStringLiteral("TestSeqNo=") + QString::number(m_testSeqNo));
+    if (m_testSeqNo > 0)
+        restoreReference();
+    if (m_testSeqNo > 0 && !CompareTestCapture(m_state, kTestComparePage)) {
+        m_state.log.AddMessage(kTestCompareError + QString::number(m_testSeqNo));
+        finish();
+        return;
+    }
+    if (m_testSeqNo >= m_cycles) {
+        m_state.log.AddMessage(kTestPassed + QString::number(m_testSeqNo));
+        m_passed = true;
+        finish();
+        return;
+    }
+    if (!startCycle())
+        return;
+    ++m_testSeqNo;
+    m_timTestSeq.setInterval(m_state.device.AltTransferMode ? kTestCycleMs : kTestSlowCycleMs);
+}
+
+bool TestSequence::fileMissing(const QString& name)
+{
+    if (QFileInfo::exists(QDir(m_state.ProgramFolder).filePath(name)))
+        return false;
+    m_state.log.AddMessage(name + kTestNotFound);
+    m_timTestSeq.setInterval(0);
+    return true;
+}
+
+bool TestSequence::loadAnalyzerFile(int page, const QString& name)
+{
+    if (fileMissing(name))
+        return false;
+    // A file the reader refuses would leave nothing to compare with: the sequence stops there,
+    // after the reader's own message.
+    if (!OpenDataFile(m_state, page, QDir(m_state.ProgramFolder).filePath(name))) {
+        m_timTestSeq.setInterval(0);
+        return false;
+    }
+    return true;
+}
+
+bool TestSequence::startCycle()
+{
+    DownloadConfiguration(m_state);
+    if (!m_state.instrument.DownloadFailed) {
+        LoadSettings(m_state);
+        ConfigureInstrument(m_state);
+    }
+
+    if (!loadAnalyzerFile(kTestCapturePage, kTestCaptureFile))
+        return false;
+    StartCapture(m_state, kTestCapturePage);
+
+    PageState& compared = m_state.pages[std::size_t(kTestComparePage)];
+    if (!m_state.instrument.module(compared.PageModule).ModuleCompressed) {
+        if (!loadAnalyzerFile(kTestComparePage, ExpectedWaveformFile(m_state.instrument.HardwareMode)))
+            return false;
+        compared.referenceBits.copyFrom(compared.sampleBits, compared.channelCount, kTestCompareSamples);
+        m_expected.copyFrom(compared.sampleBits, compared.channelCount, kTestCompareSamples);
+        // A capture that never delivers its data must not leave the expected waveform behind
+        // to be compared with itself.
+        compared.sampleBits.clear(compared.channelCount, kTestCompareSamples);
+    }
+
+    if (fileMissing(kTestPatternFile))
+        return false;
+    if (!m_loadPattern(m_state, kTestPatternPage, QDir(m_state.ProgramFolder).filePath(kTestPatternFile))) {
+        m_timTestSeq.setInterval(0);
+        return false;
+    }
+    StartGeneration(m_state, kTestPatternPage);
+    StartCapture(m_state, kTestComparePage);
+    return true;
+}
+
+void TestSequence::restoreReference()
+{
+    PageState& p = m_state.pages[std::size_t(kTestComparePage)];
+    if (m_state.instrument.module(p.PageModule).ModuleCompressed) {
+        p.referenceList.copyFrom(m_expectedRecords, m_expectedCount);
+        p.refRecCount = m_expectedCount;
+        p.refSampleCount = m_expectedSamples;
+        p.refTriggerSample = m_expectedTrigger;
+        return;
+    }
+    p.referenceBits.copyFrom(m_expected, p.channelCount, kTestCompareSamples);
+}
+
+void TestSequence::finish()
+{
+    m_timTestSeq.setInterval(0);
+    m_state.controls.currentPage = kTestComparePage;
+    m_state.frontEnd().requestRedraw(kTestComparePage);
+    const PageState& pattern = m_state.pages[std::size_t(kTestPatternPage)];
+    if (pattern.running)
+        StopGeneration(m_state, kTestPatternPage);
+    if (finished)
+        finished();
+}
+
+} // namespace seiran
