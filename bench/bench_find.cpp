@@ -4,6 +4,7 @@
 // Counter page the channels count the sample index (most words are rejected after a few
 // channels); in the OneChannelOff page every sample but the last differs from the value only on
 // channel 63, so every word of every channel is read: the worst case.
+// ValueBackwardToStart: the value search from cursor B backwards over the whole page.
 // Next10000: OK and then NEXT through 10000 hits of A5 on channels 7-0, on bit planes and on a
 // compressed page of 20000 records; NEXT resumes after each hit's run.
 
@@ -100,6 +101,28 @@ void BM_ValueAtEnd_OneChannelOff(benchmark::State& st)
     st.SetItemsProcessed(st.iterations() * std::int64_t(kSamples));
 }
 BENCHMARK(BM_ValueAtEnd_OneChannelOff)->Unit(benchmark::kMicrosecond);
+
+// The same page searched backwards from cursor B on the last sample: the only run of the value
+// starts at sample 0, so every word of every channel is read on the way back.
+void BM_ValueBackwardToStart_OneChannelOff(benchmark::State& st)
+{
+    Bench b(false);
+    auto words = b.page().sampleBits.words(63);
+    for (auto& w : words)
+        w = ~std::uint64_t(0);
+    words[0] &= ~std::uint64_t(1);
+    FindSettings search = valueSearch(QStringLiteral("63-0"), QStringLiteral("0"));
+    FindOk(b.state, 0, search);
+    for (auto _ : st) {
+        b.page().cursorB = kSamples - 1;
+        const FindResult r = FindValueFromCursor(b.state, 0, SearchDirection::Backward);
+        if (!r.hit || r.sample != 0)
+            st.SkipWithError("wrong hit");
+        benchmark::DoNotOptimize(r);
+    }
+    st.SetItemsProcessed(st.iterations() * std::int64_t(kSamples));
+}
+BENCHMARK(BM_ValueBackwardToStart_OneChannelOff)->Unit(benchmark::kMicrosecond);
 
 // A5 on channels 7-0 for 4 samples every 26 samples: 10000 runs in 260000 samples.
 void BM_Next10000_BitPlanes(benchmark::State& st)

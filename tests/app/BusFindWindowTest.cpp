@@ -230,6 +230,15 @@ TEST(FindWindow, FindAValueThenNextAndRefusals)
     window.flushRedraws();
     EXPECT_TRUE(SampleInView(page, state.pageViews[0], page.cursorB));
 
+    // F3 and Shift+F3 search from wherever cursor B is put.
+    const std::int32_t second = page.cursorB;
+    page.cursorB = first + 1;
+    box.findForwardAction()->trigger();
+    EXPECT_EQ(page.cursorB, second);
+    box.findBackwardAction()->trigger();
+    EXPECT_EQ(page.cursorB, first);
+    EXPECT_EQ(box.findForwardAction()->shortcut(), QKeySequence(Qt::Key_F3));
+
     // The fields come back at the next opening; a value too long for its channels is refused and
     // the cursor stays.
     const std::int32_t before = page.cursorB;
