@@ -11,6 +11,7 @@
 #include "files/AnalyzerFile.h"
 #include "files/DataFile.h"
 #include "files/VcdWriter.h"
+#include "view/PageLists.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,34 @@ void ExportVcd(benchmark::State& s, bool compressed)
     s.SetItemsProcessed(s.iterations() * kSamples);
 }
 
+// A Value Change Dump of the bit-plane page read back onto it: parsing the dump and resampling its
+// changes onto the page's interval. With SEIRAN_BENCH_VCD_OUT set the dump is also written there,
+// for timing another reader (sigrok-cli -i) on the same file.
+void ImportVcd(benchmark::State& s)
+{
+    Bench b(false);
+    b.state.instrument.clockPeriods.analyzer = 10;
+    PageState& p = b.state.pages[0];
+    const QByteArray dump = BuildVcd(p, IntervalNanoseconds(b.state.pageClockPeriod(0), p.intervalIndex));
+    if (const QByteArray out = qgetenv("SEIRAN_BENCH_VCD_OUT"); !out.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(out));
+        if (!file.open(QIODevice::WriteOnly) || file.write(dump) != dump.size())
+            s.SkipWithError("SEIRAN_BENCH_VCD_OUT could not be written");
+    }
+    const std::uint64_t saved = p.sampleBits.words(kChannels - 1).back();
+    for (auto _ : s) {
+        s.PauseTiming();
+        p.sampleBits.words(kChannels - 1).back() = ~saved; // the import must bring it back
+        s.ResumeTiming();
+        const OpenResult r = OpenDataFileBytes(b.state, 0, dump, QStringLiteral("page.vcd"));
+        if (!r.loaded || r.samplesDropped || p.sampleBits.words(kChannels - 1).back() != saved)
+            s.SkipWithError("the dump was not read back whole");
+        b.state.log.clear();
+    }
+    s.counters["file_bytes"] = double(dump.size());
+    s.SetItemsProcessed(s.iterations() * kSamples);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Save, Version50, false)->Unit(benchmark::kMillisecond);
@@ -198,4 +227,5 @@ BENCHMARK_CAPTURE(OpenVersion54, CompressedPage, true)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(OpenVersion54, BitPlanePage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportVcd, BitPlanePage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportVcd, CompressedPage, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportVcd)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -71,11 +71,19 @@ bool IsVcdName(const QString& fileName)
     return fileName.endsWith(QStringLiteral(".vcd")) || fileName.endsWith(QStringLiteral(".VCD"));
 }
 
-VcdCapture ParseVcd(QByteArrayView bytes)
+namespace {
+
+// The parse itself; each change goes to sink(timeFs, channel, high) as it is read, so a caller
+// that resamples needs no list of them.
+template <typename Sink>
+VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
 {
     VcdCapture v;
     Words words(bytes);
     QHash<QByteArray, int> ids; // identifier code → variable
+    // Most dumps use one-character codes: those are found without hashing.
+    std::array<int, 256> singleIds{};
+    singleIds.fill(-1);
     const auto fail = [&](const QString& text) {
         v.error = text;
         v.errorLine = words.line();
@@ -121,6 +129,8 @@ VcdCapture ParseVcd(QByteArrayView bytes)
                 if (ids.contains(body[2]))
                     continue; // another name for the same signal
                 ids.insert(body[2], int(v.variables.size()));
+                if (body[2].size() == 1)
+                    singleIds[std::uint8_t(body[2][0])] = int(v.variables.size());
                 v.variables.push_back({QString::fromUtf8(body[3]), width, v.channels});
                 v.channels += width;
             } else if (keyword == "$enddefinitions") {
@@ -160,12 +170,13 @@ VcdCapture ParseVcd(QByteArrayView bytes)
         } else {
             return fail(QStringLiteral("VCDの値 %1 は読めません。").arg(QString::fromUtf8(w)));
         }
-        const auto found = ids.constFind(id.toByteArray());
-        if (found == ids.constEnd())
+        const int found = id.size() == 1 ? singleIds[std::uint8_t(id[0])]
+                                         : ids.value(QByteArray::fromRawData(id.data(), id.size()), -1);
+        if (found < 0)
             return fail(QStringLiteral("VCDの識別子 %1 は宣言されていません。").arg(QString::fromUtf8(id)));
         if (now < 0)
             now = 0;
-        const VcdVariable& var = v.variables[std::size_t(*found)];
+        const VcdVariable& var = v.variables[std::size_t(found)];
         // Bits from the right end; a shorter value is extended with 0 (x and z read as 0).
         for (qsizetype i = 0; i < value.size(); ++i) {
             const char c = value[value.size() - 1 - i];
@@ -174,11 +185,22 @@ VcdCapture ParseVcd(QByteArrayView bytes)
         }
         for (int i = 0; i < var.width; ++i) {
             const char c = i < value.size() ? value[value.size() - 1 - i] : '0';
-            v.changes.push_back({now, var.firstChannel + i, c == '1'});
+            sink(now, var.firstChannel + i, c == '1');
+            v.lastChangeFs = now;
         }
     }
     if (definitions)
         return fail(QStringLiteral("VCDに $enddefinitions がありません。"));
+    return v;
+}
+
+} // namespace
+
+VcdCapture ParseVcd(QByteArrayView bytes)
+{
+    std::vector<VcdChange> changes;
+    VcdCapture v = parseVcd(bytes, [&](std::int64_t t, int channel, bool high) { changes.push_back({t, channel, high}); });
+    v.changes = std::move(changes);
     return v;
 }
 
@@ -233,7 +255,8 @@ void rowsFromVariables(PageState& p, const VcdCapture& v, int n)
 OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, const QString& fileName)
 {
     OpenResult result;
-    const VcdCapture v = ParseVcd(bytes);
+    // A first pass checks the whole dump: a refused one must leave the page as it was.
+    const VcdCapture v = parseVcd(bytes, [](std::int64_t, int, bool) {});
     if (!v.error.isEmpty()) {
         state.log.AddMessage(v.error + QStringLiteral("（%1 の %2 行目）").arg(fileName).arg(v.errorLine));
         return result;
@@ -246,8 +269,7 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     const auto sampleOf = [&](std::int64_t t) { return (t + step - 1) / step; };
     // The last time stamp ends the dump (the writer puts one after the last sample); a change
     // at the last stamp still takes a sample of its own.
-    const std::int64_t lastChange = v.changes.empty() ? 0 : v.changes.back().timeFs;
-    const std::int64_t spanned = std::max<std::int64_t>(sampleOf(v.endFs), sampleOf(lastChange) + 1);
+    const std::int64_t spanned = std::max<std::int64_t>(sampleOf(v.endFs), sampleOf(v.lastChangeFs) + 1);
     const std::int64_t total =
         p.compressed ? std::min<std::int64_t>(spanned, std::numeric_limits<std::int32_t>::max()) : std::clamp(p.dataCount, 0, kMaxSamples);
 
@@ -260,17 +282,18 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     std::int64_t lost = 0;
     std::vector<std::pair<std::int64_t, std::uint64_t>> runs; // compressed pages: sample, word from it
     std::uint64_t word = 0;
-    for (const VcdChange& c : v.changes) {
-        if (c.channel >= n || level[std::size_t(c.channel)] == c.high)
-            continue;
-        const std::int64_t s = sampleOf(c.timeFs);
-        const std::size_t ch = std::size_t(c.channel);
+    // The second pass resamples the changes as they are read.
+    parseVcd(bytes, [&](std::int64_t timeFs, int channel, bool high) {
+        if (channel >= n || level[std::size_t(channel)] == high)
+            return;
+        const std::int64_t s = sampleOf(timeFs);
+        const std::size_t ch = std::size_t(channel);
         if (s == lastEdgeSample[ch])
             ++lost; // the level before this change was never sampled
         lastEdgeSample[ch] = s;
         if (!p.compressed)
-            fillRange(p.sampleBits.words(c.channel), std::min(since[ch], total), std::min(s, total), level[ch]);
-        level[ch] = c.high;
+            fillRange(p.sampleBits.words(channel), std::min(since[ch], total), std::min(s, total), level[ch]);
+        level[ch] = high;
         since[ch] = s;
         word ^= std::uint64_t(1) << ch;
         if (p.compressed) {
@@ -279,7 +302,7 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
             else
                 runs.emplace_back(s, word);
         }
-    }
+    });
     if (p.compressed) {
         if (runs.empty() || runs.front().first != 0)
             runs.insert(runs.begin(), {0, 0});

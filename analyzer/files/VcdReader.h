@@ -40,6 +40,7 @@ struct VcdCapture {
     std::vector<VcdVariable> variables;
     std::vector<VcdChange> changes; // in file order: times never decrease
     std::int64_t endFs = 0;         // the last time stamp
+    std::int64_t lastChangeFs = 0;  // the time of the last change
 };
 
 // True for a name ending in ".vcd" or ".VCD".

@@ -89,7 +89,37 @@ TEST(FileMenuDialogs, SaveAsThenOpenRestoresThePageAndNamesTheWindow)
     EXPECT_EQ(state.controls.pageFileName[0], file);
 }
 
-TEST(FileMenuDialogs, FileItemsAreOpenOnAnalyzerPagesOnly)
+// A generator page saves and opens its ".gen" file through the same menu.
+TEST(FileMenuDialogs, GeneratorPageSavesAndOpensItsFile)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    QTemporaryDir files;
+    window.showPage(4);
+    state.pages[4].sampleBits.set(2, 5, true);
+
+    SeenDialog save;
+    answerFileDialog(&window, files.path(), QStringLiteral("pattern"), save);
+    window.mnuSaveAsClick();
+    ASSERT_TRUE(save.shown);
+    EXPECT_EQ(save.filter, QStringLiteral("波形発生ﾌｧｲﾙ(*.gen)"));
+    const QString file = QDir(files.path()).filePath(QStringLiteral("pattern.gen"));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(state.log.lastLine(), QStringLiteral("データの保存が終わりました。"));
+
+    state.pages[4].sampleBits.set(2, 5, false);
+    SeenDialog open;
+    answerFileDialog(&window, files.path(), QStringLiteral("pattern.gen"), open);
+    window.mnuOpenClick();
+    ASSERT_TRUE(open.shown);
+    EXPECT_EQ(open.filter, QStringLiteral("波形発生ﾌｧｲﾙ(*.gen)"));
+    EXPECT_TRUE(state.pages[4].sampleBits.level(2, 5));
+    EXPECT_TRUE(state.log.lines().contains(QStringLiteral("データファイルを開きました。")));
+}
+
+TEST(FileMenuDialogs, FileItemsAreOpenOnDataPages)
 {
     ManualClock clock;
     test::SimulatedWindow rig(clock, 11);
@@ -102,8 +132,8 @@ TEST(FileMenuDialogs, FileItemsAreOpenOnAnalyzerPagesOnly)
     EXPECT_TRUE(item("mnuSave"));
     EXPECT_TRUE(item("mnuSaveAs"));
     window.showPage(4);
-    EXPECT_FALSE(item("mnuOpen"));
-    EXPECT_FALSE(item("mnuSaveAs"));
+    EXPECT_TRUE(item("mnuOpen"));
+    EXPECT_TRUE(item("mnuSaveAs"));
 }
 
 TEST(AnalyzerSettingsDialogBox, TypedParametersAndCountApplyOnOk)

@@ -82,6 +82,30 @@ TEST_F(VcdReader, ExportThenImportGivesTheSameLevels)
     }
 }
 
+// Onto a compressed page the changes become records: one a sample where something changes, each
+// run as long as the levels hold.
+TEST_F(VcdReader, CompressedPageGetsRecords)
+{
+    setPage(0, 8, 16, 4096, true);
+    const double ns = intervalNs(0);
+    const auto at = [&](int sample) { return QByteArray::number(qint64(sample * ns)); };
+    const QByteArray dump = "$timescale 1ns $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n$enddefinitions $end\n"
+                            "#0\n0!\n0\"\n#" + at(5) + "\n1!\n#" + at(7) + "\n1\"\n#" + at(12) + "\n0!\n0\"\n#" + at(20) + "\n";
+    ASSERT_TRUE(OpenDataFileBytes(state, 0, dump, QStringLiteral("c.vcd")).loaded);
+    const PageState& p = state.pages[0];
+    ASSERT_EQ(p.recCount, 4);
+    const std::uint64_t values[] = {0, 1, 3, 0};
+    const int starts[] = {0, 5, 7, 12};
+    const int runs[] = {5, 2, 5, 8};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.displayList.value(i), values[i]) << i;
+        EXPECT_EQ(p.displayList.start(i), starts[i]) << i;
+        EXPECT_EQ(p.displayList.runLength(i), runs[i]) << i;
+    }
+    EXPECT_EQ(p.sampleCount, 20);
+    EXPECT_EQ(p.measRecCount, 4);
+}
+
 // A bus row is written as one vector and comes back as the same bus row with the same levels.
 TEST_F(VcdReader, BusRowsTravelAsVectors)
 {

@@ -343,3 +343,27 @@ TEST(GeneratorFile, OlderGeneratorVersions)
         EXPECT_EQ(p.zoomFactor, 0.5);
     }
 }
+
+// A 16-channel file on an 8-channel page: the page's channels are read, the rest is reported, and
+// the cells past the file's depth stay low.
+TEST(GeneratorFile, WiderFileOnNarrowPage)
+{
+    GeneratorRig cells({11});
+    cells.fillPattern(kGen, cells.page(kGen).dataCount, scrambled);
+    cells.page(kGen).GenDataCount = cells.page(kGen).dataCount;
+    const int depth = cells.page(kGen).dataCount;
+    const QString file = path(cells, QStringLiteral("wide.gen"));
+    ASSERT_TRUE(SaveDataFile(cells.state, kGen, file));
+
+    GeneratorRig large({7, "信号発生 8ch 32Kbit"});
+    large.fillPattern(kGen, large.page(kGen).dataCount, [](int, int) { return true; });
+    const OpenResult opened = OpenDataFile(large.state, kGen, file);
+    ASSERT_TRUE(opened.loaded);
+    EXPECT_TRUE(opened.channelsDropped);
+    EXPECT_TRUE(large.state.log.lines().contains(
+        QStringLiteral("このﾌｧｲﾙのﾁｬﾝﾈﾙ数は16ですが、ﾊｰﾄﾞｳｪｱのﾁｬﾝﾈﾙ数8で表示しています。")));
+    for (int n = 0; n < depth; ++n)
+        ASSERT_EQ(large.cellWord(kGen, n), cells.cellWord(kGen, n) & 0xFFu) << "cell " << n;
+    for (int n = depth; n < large.page(kGen).dataCount; n += 97)
+        ASSERT_EQ(large.cellWord(kGen, n), 0u) << "cell " << n;
+}
