@@ -275,5 +275,34 @@ TEST(WavePicture, AnalogRowPushesLaterRowsDown)
     EXPECT_TRUE(silver);
 }
 
+TEST(WavePicture, GeneratorHeadingAndAxis)
+{
+    // 28 cells: the step (28 − 1) div 4 = 6 becomes 5 (a single digit is rounded too), ticks from
+    // cell 1 on at L + (u − from) × w, labels T × len / 4 left of them.
+    auto page = MakePlanePage(2, 28);
+    SetHigh(*page, 1, 0, 14);
+    PageView view;
+    PictureTexts t = texts();
+    t.genTimesText = QStringLiteral("1回");
+    t.genDataCountText = QStringLiteral("28");
+    const PictureRequest r = request(CopyPageKind::Generator, 1, 28);
+    const PictureGeometry g = ComputePictureGeometry(*page, r);
+    RecordingCanvas canvas(g.width, g.height);
+    DrawWavePicture(*page, view, t, r, canvas);
+    EXPECT_TRUE(hasText(canvas, 500, 500, QStringLiteral("発生間隔：10nS")));
+    EXPECT_TRUE(hasText(canvas, 500 + 10 * 400, 500, QStringLiteral("発生回数：1回")));
+    EXPECT_TRUE(hasText(canvas, 500 + 18 * 400, 500, QStringLiteral("データ数：28")));
+    EXPECT_TRUE(hasText(canvas, 500, 1200, QStringLiteral("発生時間：1000nS")));
+    EXPECT_TRUE(hasText(canvas, 500, 1900, QStringLiteral("信号名")));
+    EXPECT_TRUE(hasText(canvas, 500, 2600, page->signalName[0]));
+    const int x5 = 4500 + 3304; // RoundToInt(5 × 18500 / 28)
+    EXPECT_TRUE(hasText(canvas, 4500 - 300, 1900, QStringLiteral("0nS")));
+    EXPECT_TRUE(hasText(canvas, x5 - 400, 1900, QStringLiteral("50nS")));
+    EXPECT_FALSE(at(canvas, x5).empty());
+    // Cell 1 of channel 1 high to cell 14: its fall at L + 14 w on row 1.
+    const int fall = 4500 + 9250;
+    EXPECT_TRUE(hasSegment(canvas, {fall, 2600 + 700 - 35, fall, 2600 + 700 + 385}));
+}
+
 } // namespace
 } // namespace seiran
