@@ -5,6 +5,7 @@
 #include "output/CopyRange.h"
 #include "output/WavePicture.h"
 #include "render/WaveRender.h"
+#include "RoundToInt.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,82 @@ TEST(WavePicture, AnalogRowPushesLaterRowsDown)
     for (const auto& s : canvas.segments())
         silver |= s.pen.colour == Rgb{192, 192, 192} && s.line.x1 == 7500 && s.line.x2 == 23000;
     EXPECT_TRUE(silver);
+}
+
+TEST(WavePicture, GeneratorHeadingAndAxis)
+{
+    // 28 cells: the step (28 − 1) div 4 = 6 becomes 5 (a single digit is rounded too), ticks from
+    // cell 1 on at L + (u − from) × w, labels T × len / 4 left of them.
+    auto page = MakePlanePage(2, 28);
+    SetHigh(*page, 1, 0, 14);
+    PageView view;
+    PictureTexts t = texts();
+    t.genTimesText = QStringLiteral("1回");
+    t.genDataCountText = QStringLiteral("28");
+    const PictureRequest r = request(CopyPageKind::Generator, 1, 28);
+    const PictureGeometry g = ComputePictureGeometry(*page, r);
+    RecordingCanvas canvas(g.width, g.height);
+    DrawWavePicture(*page, view, t, r, canvas);
+    EXPECT_TRUE(hasText(canvas, 500, 500, QStringLiteral("発生間隔：10nS")));
+    EXPECT_TRUE(hasText(canvas, 500 + 10 * 400, 500, QStringLiteral("発生回数：1回")));
+    EXPECT_TRUE(hasText(canvas, 500 + 18 * 400, 500, QStringLiteral("データ数：28")));
+    EXPECT_TRUE(hasText(canvas, 500, 1200, QStringLiteral("発生時間：1000nS")));
+    EXPECT_TRUE(hasText(canvas, 500, 1900, QStringLiteral("信号名")));
+    EXPECT_TRUE(hasText(canvas, 500, 2600, page->signalName[0]));
+    const int x5 = 4500 + 3304; // RoundToInt(5 × 18500 / 28)
+    EXPECT_TRUE(hasText(canvas, 4500 - 300, 1900, QStringLiteral("0nS")));
+    EXPECT_TRUE(hasText(canvas, x5 - 400, 1900, QStringLiteral("50nS")));
+    EXPECT_FALSE(at(canvas, x5).empty());
+    // Cell 1 of channel 1 high to cell 14: its fall at L + 14 w on row 1.
+    const int fall = 4500 + 9250;
+    EXPECT_TRUE(hasSegment(canvas, {fall, 2600 + 700 - 35, fall, 2600 + 700 + 385}));
+}
+
+TEST(WavePicture, ScrolledPageCountsChannelsOfTheRowsAbove)
+{
+    // A 4-channel bus in row 0, scrolled away: row 1 is channel 4 (origin 1: 5), its trigger
+    // text that of channel 4; a bus shown gets "*" and its channel span.
+    auto page = MakePlanePage(10, 100);
+    MakeBusRow(*page, 0, 4, QStringLiteral("HEX"));
+    MakeBusRow(*page, 2, 3, QStringLiteral("HEX")); // rows: bus 0-3, wire 4, bus 5-7, then wires
+    page->firstRow = 1;
+    page->triggerText[1 + 4] = QStringLiteral("Fall");
+    PictureTexts t = texts();
+    t.channelOrigin = 1;
+    const PictureRequest r = request(CopyPageKind::BitPlanes, 1, 100);
+    PageView view;
+    const PictureGeometry g = ComputePictureGeometry(*page, r);
+    RecordingCanvas canvas(g.width, g.height);
+    DrawWavePicture(*page, view, t, r, canvas);
+    EXPECT_TRUE(hasText(canvas, 4000, 3300, QStringLiteral("5")));
+    EXPECT_TRUE(hasText(canvas, 5500, 3300, QStringLiteral("Fall")));
+    EXPECT_TRUE(hasText(canvas, 4000, 4000, QStringLiteral("8-6")));
+    EXPECT_TRUE(hasText(canvas, 5500, 4000, QStringLiteral("*")));
+    EXPECT_EQ(g.height, RoundToInt((7 * (page->rowCount - 1 - 0.1) + 33 + 5) * 100));
+}
+
+TEST(WavePicture, CompareModeWithoutResultDrawsTheReferenceInRed)
+{
+    auto page = MakeRecordPage(2, {{0, 50}, {1, 50}});
+    page->runModeText = QStringLiteral("波形比較");
+    auto view = MakeView(*page);
+    const PictureRequest r = request(CopyPageKind::Compressed, 0, 99);
+    const PictureGeometry g = ComputePictureGeometry(*page, r);
+    RecordingCanvas canvas(g.width, g.height);
+    DrawWavePicture(*page, *view, texts(), r, canvas);
+    const int rise = 7500 + 50 * 155;
+    bool red = false;
+    for (const auto& s : canvas.segments())
+        red |= s.line == LineSegment{rise, 3265, rise, 3685} && s.pen.colour == Rgb{255, 0, 0};
+    EXPECT_TRUE(red);
+    // In other run modes the same trace is black.
+    page->runModeText = QStringLiteral("シングル");
+    RecordingCanvas black(g.width, g.height);
+    DrawWavePicture(*page, *view, texts(), r, black);
+    bool blackRise = false;
+    for (const auto& s : black.segments())
+        blackRise |= s.line == LineSegment{rise, 3265, rise, 3685} && s.pen.colour == kBlack;
+    EXPECT_TRUE(blackRise);
 }
 
 } // namespace
