@@ -121,6 +121,13 @@ bool TestSequence::startCycle()
         ConfigureInstrument(m_state);
     }
 
+    // Without page 1 or page 4 nothing would be captured or compared, and an empty page compares
+    // equal to anything.
+    if (m_state.instrument.AnalyzerPageCount <= kTestComparePage || m_state.instrument.GeneratorPageCount < 1) {
+        m_state.log.AddMessage(kTestNoPages);
+        m_timTestSeq.setInterval(0);
+        return false;
+    }
     if (!loadAnalyzerFile(kTestCapturePage, kTestCaptureFile))
         return false;
     StartCapture(m_state, kTestCapturePage);

@@ -21,6 +21,8 @@ inline const QString kTestPatternFile = QStringLiteral("compress(4).gen");
 inline const QString kTestNotFound = QStringLiteral("が見つかりません。");
 inline const QString kTestCompareError = QStringLiteral("テストシーケンスで波形比較エラーです。 TestSeqNo=");
 inline const QString kTestPassed = QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=");
+// A mode without a second analyzer page or a generator page has nothing to loop back.
+inline const QString kTestNoPages = QStringLiteral("このハードウェアモードではテストシーケンスを実行できません。");
 
 // The pages the sequence works on.
 inline constexpr int kTestCapturePage = 0;  // runs the capture of "RAMWE (2).ana"

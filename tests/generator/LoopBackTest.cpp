@@ -1,8 +1,8 @@
 // The loop-back modes end to end: a pattern on the first generator page, played continuously,
-// captured on the first analyzer page. The analyzer samples at the generator's cell interval
-// where its list has it (a ratio of 1), otherwise at the longest interval that divides it: every
-// cell then shows as `ratio` samples, and the captured levels must equal the pattern at every
-// sample, from some cell of the pattern on.
+// captured on the analyzer page of slot 8 (the second page). The analyzer samples at the
+// generator's cell interval where its list has it (a ratio of 1), otherwise at the longest
+// interval that divides it: every cell then shows as `ratio` samples, and the captured levels
+// must equal the pattern at every sample, from some cell of the pattern on.
 
 #include "GeneratorRig.h"
 
@@ -26,7 +26,8 @@ using namespace seiran::gentest;
 namespace {
 
 constexpr int kGen = 4;
-constexpr int kAna = 0;
+// The analyzer of slot 8; page 0 is the loop-back configuration's small test analyzer.
+constexpr int kAna = 1;
 
 bool scrambled(int channel, int cell)
 {
@@ -116,7 +117,7 @@ TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
 {
     GeneratorRig rig({GetParam(), "内部折返しテスト"});
     PageState& gen = rig.page(kGen);
-    ASSERT_GE(rig.state.instrument.AnalyzerPageCount, 1);
+    ASSERT_GE(rig.state.instrument.AnalyzerPageCount, 2);
     ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
     rig.fillPattern(kGen, gen.GenDataCount, scrambled);
     PlayAndExpectCaptured(rig);

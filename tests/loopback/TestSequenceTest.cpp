@@ -3,11 +3,18 @@
 
 #include "SelfTestRig.h"
 
+#include "capture/CaptureSettings.h"
+#include "capture/RunControl.h"
 #include "core/Timers.h"
+#include "generator/GeneratorRun.h"
+#include "loopback/TestPattern.h"
+#include "view/PageLists.h"
 #include "loopback/TestCompare.h"
 #include "view/TimeText.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace seiran;
 using namespace seiran::looptest;
@@ -113,6 +120,17 @@ TEST(TestSequence, MissingFilesStopTheTimerWithTheirMessage)
     }
 }
 
+TEST(TestSequence, ModeWithoutTheSecondAnalyzerPageIsRefused)
+{
+    // One analyzer: page 1 has no module, and its empty planes would compare equal.
+    SelfTestRig rig(inMode(11, QStringLiteral("200MHz 16ch 32Kbit")));
+    ASSERT_EQ(rig.state.instrument.AnalyzerPageCount, 1);
+    ASSERT_TRUE(rig.runSequence(kCycleLimitMs));
+    EXPECT_TRUE(rig.logged(kTestNoPages)) << rig.log().join(u'\n').toStdString();
+    EXPECT_FALSE(rig.sequence->passed());
+    EXPECT_EQ(rig.sequence->TestSeqNo(), 0);
+}
+
 TEST(TestSequence, SixteenChannelModeDoesNotNeedTheEightChannelFile)
 {
     SelfTestRig rig;
@@ -182,3 +200,43 @@ TEST_P(FullRun, FiveHundredCyclesEndWell)
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopBack, FullRun, ::testing::Values(11, 7));
+
+// The test cable puts the generator's outputs on the analyzer inputs of a mode without internal
+// loop-back: the capture then shows the pattern from its mark on; unplugged, it does not.
+TEST(TestCable, AnalyzerOfAnOrdinaryModeCapturesThePattern)
+{
+    for (const bool cable : {true, false}) {
+        SCOPED_TRACE(cable ? "cable" : "no cable");
+        RigOptions options = inMode(11, QStringLiteral("200MHz 16ch 32Kbit"));
+        options.testCable = cable;
+        SelfTestRig rig(options);
+        AnalyzerState& state = rig.state;
+        SetTestPattern(state, kTestPatternPage);
+        const PageState& gen = rig.page(kTestPatternPage);
+        const double cellNs = IntervalNanoseconds(state.pageClockPeriod(kTestPatternPage), gen.intervalIndex);
+        const int period = state.pageClockPeriod(0);
+        const int entries = int(BuildIntervalList(0, period, state.instrument.HardwareMode).size());
+        int index = -1;
+        for (int i = 0; i < entries; ++i)
+            if (std::abs(IntervalNanoseconds(period, i) - cellNs) < 1e-9)
+                index = i;
+        ASSERT_GE(index, 0);
+        cmbAnaIntervalChange(state, 0, index);
+        PageState& ana = rig.page(0);
+        for (int c = 0; c < kMaxChannels; ++c)
+            ana.triggerText[std::size_t(1 + c)] = c == kTestMarkChannel ? QStringLiteral("Rise") : QStringLiteral("-");
+        ana.triggerText[0] = QStringLiteral("左");
+        SendTriggerSettings(state, 0);
+        StartGeneration(state, kTestPatternPage);
+        StartCapture(state, 0);
+        ASSERT_TRUE(rig.clock.runUntil([&] { return !ana.running && !ana.stopRequested; }, 60000));
+        ASSERT_TRUE(ana.hasData);
+
+        const int cells = gen.GenDataCount;
+        bool matches = true;
+        for (int j = ana.triggerPosition; j < ana.triggerPosition + 2 * cells && matches; ++j)
+            for (int c = 0; c < ana.channelCount && matches; ++c)
+                matches = ana.sampleBits.level(c, j) == TestPatternLevel(c, (j - ana.triggerPosition) % cells);
+        EXPECT_EQ(matches, cable);
+    }
+}

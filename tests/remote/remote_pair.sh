@@ -93,9 +93,9 @@ open)
 generate_loopback)
   # 0xA9 loads on a newer instrument, played and captured back through the server.
   start_server 11
-  remote --mode 内部折返しテスト generate --pattern counter,0=clock:3 --times 連続 --capture-page 0 > remote.txt \
+  remote --mode 内部折返しテスト generate --pattern counter,0=clock:3 --times 連続 --capture-page 1 > remote.txt \
     || fail "generate exit status $?"
-  grep -q '^loop-back: page 0 shows the pattern of page 4' remote.txt || fail "the capture is not the pattern"
+  grep -q '^loop-back: page 1 shows the pattern of page 4' remote.txt || fail "the capture is not the pattern"
   grep -q '信号発生を中断しました。' remote.txt || fail "the run did not stop"
   ;;
 generate_packed)
