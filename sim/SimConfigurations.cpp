@@ -120,8 +120,8 @@ constexpr PropertyLayout kNew = PropertyLayout::New;
 // The loop-back test configurations carry a second, small analyzer in user slot 0 beside the
 // analyzer of slot 8: the self-test runs a capture on it (the first analyzer page) while the
 // analyzer of slot 8 (the second page) captures what the generator plays.
-constexpr SlotEntry kTestAna8 = userSlot(0, kOld, analyzer(3, 10, 0, 4, 3));
-constexpr SlotEntry kTestAna16 = userSlot(0, kOld, analyzer(4, 10, 0, 4, 3));
+constexpr SlotEntry kTestAna8 = userSlot(0, kOld, analyzer(3, 10, 0, 4, 0));
+constexpr SlotEntry kTestAna16 = userSlot(0, kOld, analyzer(4, 10, 0, 4, 0));
 
 using G = FileGroup;
 
