@@ -277,20 +277,15 @@ void insertEndPointRow(ProtocolGrid& grid, const QString& type, int oldCount)
     grid.cells[std::size_t(row)] = {QStringLiteral("解析終了点"), QStringLiteral("データの最後"), QString()};
 }
 
-// The text of the older version in the current layout: the count line holds the new count and
-// every part section moves down one line (a line is added at the end for the last one).
+// The text of the older version in the current layout: the count line holds the new count and a
+// line for the new item is inserted after the last global item, so every part section (header,
+// items and script lines alike) moves down one line and no line of the text is lost. The grid
+// write-back then fills the global and part items.
 void convertText(QStringList& text, const Layout& layout, int newCount)
 {
     text[1] = kPtcVersion52;
     text[layout.globalHeader + 1] = QString::number(newCount);
-    text.append(QString());
-    for (int k = 1; k <= layout.partCount; ++k) {
-        const int h = int(text.indexOf(partHeader(k)));
-        if (h < 0)
-            continue;
-        text[h + 1] = text[h];
-        text[h].clear();
-    }
+    text.insert(layout.globalHeader + 1 + layout.itemCount + 1, QString());
 }
 
 } // namespace

@@ -83,7 +83,8 @@ struct DefinitionLoad {
 
 // Loads the grid from the text. On failure the grid is left as it was. A "(Ver 3.3)" text is
 // converted in place: the new item "解析終了点" is inserted, the part sections move down by one
-// line and the grid is written back, so that saving the text writes the current version.
+// line with their script lines and the grid is written back, so that saving the text writes the
+// current version.
 DefinitionLoad loadGridFromText(QStringList& text, ProtocolGrid& grid, int origin);
 
 // Writes the grid's global and part rows back into their lines, in place. The text keeps its

@@ -135,38 +135,50 @@ TEST(DefinitionGrid, GlobalRowsThenFivePartRowsWithTheirNames)
     EXPECT_EQ(back, expected);
 }
 
-TEST(DefinitionGrid, OlderVersionGetsTheEndPointItemAndMovesItsParts)
+struct OlderCase {
+    const char* what;
+    QStringList parts; // the lines after the global items, unchanged by the conversion
+};
+
+TEST(DefinitionGrid, OlderVersionGetsTheEndPointItemAndMovesItsPartsWithTheirScripts)
 {
-    // The older layout: no "解析終了点", and a blank line after every part section.
+    const OlderCase cases[] = {
+        {"a blank line after every part", partLines(1, 8) + QStringList{QString()} + partLines(2, 4) + QStringList{QString()}},
+        {"scripts straight after the items",
+         partLines(1, 8) + QStringList{u"if TX1 and $FF = $41 (A)"_qs, u"and RX1 = $42 (B)"_qs}
+             + partLines(2, 4) + QStringList{u"if TX1 = $0D (CR)"_qs}},
+    };
+    // The older layout has no "解析終了点".
     QStringList globals = kSyncGlobals;
     globals.removeAt(8);
-    QStringList text = definition(globals, partLines(1, 8) + QStringList{QString()} + partLines(2, 4) + QStringList{QString()},
-                                  kPtcVersion33);
-    ProtocolGrid grid;
-    const DefinitionLoad load = loadGridFromText(text, grid, 1);
-    ASSERT_TRUE(load.ok());
-    EXPECT_TRUE(load.converted);
-    EXPECT_EQ(load.globalItemCount, 10);
-    EXPECT_EQ(grid.at(0, 9), u"解析終了点"_qs);
-    EXPECT_EQ(grid.at(1, 9), u"データの最後"_qs);
-    EXPECT_EQ(grid.at(0, 10), u"時間表示"_qs);
+    for (const OlderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList text = definition(globals, c.parts, kPtcVersion33);
+        ProtocolGrid grid;
+        const DefinitionLoad load = loadGridFromText(text, grid, 1);
+        ASSERT_TRUE(load.ok());
+        EXPECT_TRUE(load.converted);
+        EXPECT_EQ(load.globalItemCount, 10);
+        EXPECT_EQ(load.partCount, 2);
+        EXPECT_EQ(grid.at(0, 9), u"解析終了点"_qs);
+        EXPECT_EQ(grid.at(1, 9), u"データの最後"_qs);
+        EXPECT_EQ(grid.at(0, 10), u"時間表示"_qs);
+        EXPECT_EQ(grid.at(1, 16), u"4"_qs); // パート2 パート長
 
-    const QStringList expected{
-        kPtcHeader, kPtcVersion52, kPtcGlobalHeader, u"10"_qs,
-        u"通信方式= 同期シリアル(Bit単位)"_qs, u"ロジアナNo= 1"_qs, u"送信CH= 1"_qs, u"受信CH= "_qs, u"クロックCH= 3"_qs,
-        u"クロックエッジ= Rise"_qs, u"MSB/LSBファースト= MSB"_qs, u"解析開始点= データの最初"_qs,
-        u"解析終了点= データの最後"_qs, u"時間表示= 絶対"_qs,
-        partHeader(1), u"パート長= 8"_qs, u"送信マスク= "_qs, u"送信表示= TX,HEX,,青"_qs, u"受信マスク= "_qs, u"受信表示= RX,HEX,,緑"_qs,
-        QString(), partHeader(2), u"パート長= 4"_qs, u"送信マスク= "_qs, u"送信表示= TX,HEX,,青"_qs, u"受信マスク= "_qs,
-        u"受信表示= RX,HEX,,緑"_qs, QString()};
-    EXPECT_EQ(text, expected);
+        // The current version's count and items, then every line of the parts as they were.
+        QStringList expected{kPtcHeader, kPtcVersion52, kPtcGlobalHeader, u"10"_qs};
+        expected += kSyncGlobals;
+        expected[9] = u"クロックエッジ= Rise"_qs;
+        expected += c.parts;
+        EXPECT_EQ(text, expected);
 
-    // The converted text loads as the current version and gives the same grid.
-    ProtocolGrid again;
-    const DefinitionLoad reload = loadGridFromText(text, again, 1);
-    ASSERT_TRUE(reload.ok());
-    EXPECT_FALSE(reload.converted);
-    EXPECT_EQ(again.cells, grid.cells);
+        // The converted text loads as the current version and gives the same grid.
+        ProtocolGrid again;
+        const DefinitionLoad reload = loadGridFromText(text, again, 1);
+        ASSERT_TRUE(reload.ok());
+        EXPECT_FALSE(reload.converted);
+        EXPECT_EQ(again.cells, grid.cells);
+    }
 }
 
 TEST(DefinitionGrid, OlderAsynchronousVersionInsertsAtRowTen)

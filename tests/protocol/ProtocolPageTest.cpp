@@ -184,6 +184,37 @@ TEST_F(ProtocolPage, EditsSurviveThePageButAReloadDropsThem)
     EXPECT_TRUE(readCp932Lines(path(u"232C.ptc"_qs)).lines.contains(u"送信CH= 8\t// 模擬測定器のUART 115200bps"_qs));
 }
 
+// An older definition is converted when it is loaded; saving over it writes the current version
+// with the new item, and the script lines right after a part's items stay in the file.
+TEST_F(ProtocolPage, AnOlderDefinitionSavedOverKeepsEveryScriptLine)
+{
+    InitProtocolPage(state);
+    const QStringList old{
+        kPtcHeader, kPtcVersion33, kPtcGlobalHeader, u"項目数= 9"_qs,
+        u"通信方式= 同期シリアル(Bit単位)"_qs, u"ロジアナNo= 1"_qs, u"送信CH= 9"_qs, u"受信CH= 11"_qs, u"クロックCH= 8"_qs,
+        u"クロックエッジ= Up"_qs, u"MSB/LSBファースト= MSB"_qs, u"解析開始点= データの最初"_qs, u"時間表示= 絶対"_qs,
+        partHeader(1), u"パート長= 8"_qs, u"送信マスク= "_qs, u"送信表示= CMD:,HEX,,紫"_qs, u"受信マスク= "_qs,
+        u"受信表示= ,HEX,,緑"_qs,
+        u"if TX1 = $9F (ID)"_qs, u"and RX1 = $EF (W25)"_qs,
+        partHeader(2), u"パート長= 16"_qs, u"送信マスク= "_qs, u"送信表示= ADR:,HEX,,青"_qs, u"受信マスク= "_qs,
+        u"受信表示= ,HEX,,緑"_qs,
+        u"if TX1 = $0000 (先頭)"_qs};
+    writeBytes(path(u"old.ptc"_qs), cp932Text(old));
+    frontEnd.queueOpenPath(path(u"old.ptc"_qs));
+    choose(kPtcOpenCommand);
+    ASSERT_TRUE(state.protocol.analysisEnabled) << log().join(u'\n').toStdString();
+    EXPECT_EQ(cell(0, 9), u"解析終了点"_qs);
+
+    choose(kPtcSaveCommand);
+    QStringList expected = old;
+    expected[1] = kPtcVersion52;
+    expected[3] = u"10"_qs;
+    expected[9] = u"クロックエッジ= Rise"_qs;
+    expected.insert(12, u"解析終了点= データの最後"_qs);
+    EXPECT_EQ(readCp932Lines(path(u"old.ptc"_qs)).lines, expected);
+    EXPECT_EQ(fileBytes(path(u"old.ptc"_qs)), cp932Text(expected));
+}
+
 TEST_F(ProtocolPage, AnOriginChangedWhileTheGridIsLoadedDoesNotShiftTheChannels)
 {
     InitProtocolPage(state); // origin 0: the stored 5 shows as 4
