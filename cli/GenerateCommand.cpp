@@ -5,7 +5,9 @@
 #include "ManualClock.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RunControl.h"
+#include "capture/RunModes.h"
 #include "core/AnalyzerState.h"
+#include "core/Timers.h"
 #include "generator/GeneratorRange.h"
 #include "generator/GeneratorRun.h"
 #include "generator/PatternLoad.h"
@@ -247,19 +249,37 @@ bool captureMatchesPattern(const AnalyzerState& state, int analyzerPage, int gen
     return false;
 }
 
-bool captureLoopBack(AnalyzerState& state, ManualClock& clock, const GenerateOptions& o, const GenerateHooks& hooks,
-                     int first, int last)
+// Starts a capture of what page o.page plays on analyzer page o.capturePage: no trigger
+// conditions, the trigger at the left, at the analyzer interval that divides the generator's; the
+// samples a cell go to `ratio`. Returns once the trigger is armed (the capture then runs from that
+// instant on); false when the capture did not start (the log says why).
+bool startLoopBackCapture(AnalyzerState& state, ManualClock& clock, const GenerateOptions& o, int* ratio)
 {
     const int q = o.capturePage;
     PageState& a = state.pages[std::size_t(q)];
     const PageState& g = state.pages[std::size_t(o.page)];
-    int ratio = 1;
     const double generatorNs = IntervalNanoseconds(state.pageClockPeriod(o.page), g.intervalIndex);
-    cmbAnaIntervalChange(state, q, captureIntervalFor(state, q, generatorNs, &ratio));
+    cmbAnaIntervalChange(state, q, captureIntervalFor(state, q, generatorNs, ratio));
+    a.triggerText[0] = kPositionLeft;
     for (int c = 0; c < kMaxChannels; ++c)
         a.triggerText[std::size_t(1 + c)] = QStringLiteral("-");
     SendTriggerSettings(state, q);
     StartCapture(state, q);
+    if (!a.running)
+        return false;
+    ClockTimer& arm = clock.timer(kTimTrgStart[std::size_t(q)]);
+    clock.runUntil([&] { return !a.running || arm.interval() == 0; }, kLimitMs);
+    return true;
+}
+
+// Waits for the capture of startLoopBackCapture to end, prints its summary and compares it with
+// the played cells; false (after a line saying so) when it is not the pattern.
+bool finishLoopBackCapture(AnalyzerState& state, ManualClock& clock, const GenerateOptions& o,
+                           const GenerateHooks& hooks, int first, int last, int ratio)
+{
+    const int q = o.capturePage;
+    PageState& a = state.pages[std::size_t(q)];
+    const PageState& g = state.pages[std::size_t(o.page)];
     const auto idle = [&] { return !a.running && !a.stopRequested; };
     if (!clock.runUntil(idle, kLimitMs)) {
         StopCapture(state, q);
@@ -274,8 +294,7 @@ bool captureLoopBack(AnalyzerState& state, ManualClock& clock, const GenerateOpt
                     ratio, ratio == 1 ? "" : "s", phase);
         return true;
     }
-    std::printf("loop-back: page %d does not show the pattern of page %d%s\n", q, o.page,
-                g.runModeText == kContinuous ? "" : " (a single pass may end before the capture starts: try --times 連続)");
+    std::printf("loop-back: page %d does not show the pattern of page %d\n", q, o.page);
     return false;
 }
 
@@ -353,7 +372,7 @@ void addGenerateOptions(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("times"), QStringLiteral("generate: 1回 (once, the default) or 連続 (continuous)."), QStringLiteral("TIMES")});
     parser.addOption({QStringLiteral("data-count"), QStringLiteral("generate: cells played on a cell page (depth/8, /4, /2 or the depth)."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("range"), QStringLiteral("generate: on a range page, the played range as two times in the unit of the generation time (0-12.8)."), QStringLiteral("START-END")});
-    parser.addOption({QStringLiteral("capture-page"), QStringLiteral("generate, loop-back mode: also capture what is played on this analyzer page and compare."), QStringLiteral("Q")});
+    parser.addOption({QStringLiteral("capture-page"), QStringLiteral("generate, loop-back mode: also capture what is played on this analyzer page and compare; with 1回 the capture is armed before the pass starts."), QStringLiteral("Q")});
 }
 
 int runGenerate(AnalyzerState& state, ManualClock& clock, const QString& mode, const QCommandLineParser& parser,
@@ -396,12 +415,26 @@ int runGenerate(AnalyzerState& state, ManualClock& clock, const QString& mode, c
         printPattern(state, o.page, first, last);
 
     const std::uint32_t failuresBefore = state.commands.failureCount();
+    // A single pass is short: the capture is armed first so that the pass falls inside it. A
+    // continuous play is captured once it is under way.
+    const bool captureFirst = o.capturePage >= 0 && p.runModeText != kContinuous;
+    int ratio = 1;
+    if (captureFirst && !startLoopBackCapture(state, clock, o, &ratio))
+        return finish(kFailed);
     StartGeneration(state, o.page);
-    if (!p.running)
+    if (!p.running) {
+        if (captureFirst) {
+            const PageState& a = state.pages[std::size_t(o.capturePage)];
+            StopCapture(state, o.capturePage);
+            clock.runUntil([&] { return !a.running && !a.stopRequested; }, kLimitMs);
+        }
         return finish(kFailed); // refused: the log says why
+    }
     bool matched = true;
-    if (o.capturePage >= 0)
-        matched = captureLoopBack(state, clock, o, hooks, first, last);
+    if (o.capturePage >= 0) {
+        matched = (captureFirst || startLoopBackCapture(state, clock, o, &ratio))
+            && finishLoopBackCapture(state, clock, o, hooks, first, last, ratio);
+    }
     const auto idle = [&] { return !p.running && !p.stopRequested; };
     const int stopAfter = o.stopAfterMs >= 0 ? o.stopAfterMs : p.runModeText == kContinuous ? kDefaultContinuousMs : -1;
     if (stopAfter >= 0) {
