@@ -104,6 +104,13 @@ std::optional<GenerateOptions> readOptions(const QCommandLineParser& parser)
     return o;
 }
 
+// Whether the generator's outputs are wired to the analyzers in the running mode.
+bool isLoopBackMode(const AnalyzerState& state)
+{
+    const QString& mode = state.instrument.HardwareMode;
+    return mode == kModeLoopBackTest || (state.device.DeviceType == 13 && mode == QStringLiteral("信号発生 16ch 1Kbit"));
+}
+
 QString joined(const QStringList& list)
 {
     return list.join(QLatin1Char(' '));
@@ -396,8 +403,8 @@ int runGenerate(AnalyzerState& state, ManualClock& clock, const QString& mode, c
         return finish(kUsage);
     }
     if (o.capturePage >= 0
-        && (state.instrument.HardwareMode != kModeLoopBackTest || o.capturePage >= state.instrument.AnalyzerPageCount)) {
-        usage(QStringLiteral("--capture-page needs the mode 内部折返しテスト and an analyzer page of it"));
+        && (!isLoopBackMode(state) || o.capturePage >= state.instrument.AnalyzerPageCount)) {
+        usage(QStringLiteral("--capture-page needs the mode 内部折返しテスト (or 信号発生 16ch 1Kbit on type 13) and an analyzer page of it"));
         return finish(kUsage);
     }
     state.controls.currentPage = o.page;

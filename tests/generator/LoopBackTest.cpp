@@ -1,5 +1,6 @@
 // The loop-back modes end to end: a pattern on the first generator page, played continuously,
-// captured on the analyzer page of slot 8 (the second page). The analyzer samples at the
+// captured on an analyzer page that samples the generator (in "内部折返しテスト" the analyzer of
+// slot 8, page 1; in the generator mode of type 13 page 0). The analyzer samples at the
 // generator's cell interval where its list has it (a ratio of 1), otherwise at the longest
 // interval that divides it: every cell then shows as `ratio` samples, and the captured levels
 // must equal the pattern at every sample, from some cell of the pattern on.
@@ -26,7 +27,7 @@ using namespace seiran::gentest;
 namespace {
 
 constexpr int kGen = 4;
-// The analyzer of slot 8; page 0 is the loop-back configuration's small test analyzer.
+// In "内部折返しテスト" the analyzer of slot 8; page 0 is the configuration's small test analyzer.
 constexpr int kAna = 1;
 
 bool scrambled(int channel, int cell)
@@ -36,10 +37,10 @@ bool scrambled(int channel, int cell)
 }
 
 // The analyzer interval index whose interval divides the generator's, the longest such.
-int analyzerIntervalFor(GeneratorRig& rig, double generatorNs)
+int analyzerIntervalFor(GeneratorRig& rig, int ana, double generatorNs)
 {
-    const int period = rig.state.pageClockPeriod(kAna);
-    const int entries = int(BuildIntervalList(kAna, period, rig.state.instrument.HardwareMode).size());
+    const int period = rig.state.pageClockPeriod(ana);
+    const int entries = int(BuildIntervalList(ana, period, rig.state.instrument.HardwareMode).size());
     int best = 0;
     for (int i = 0; i < entries; ++i) {
         const double ns = IntervalNanoseconds(period, i);
@@ -50,12 +51,12 @@ int analyzerIntervalFor(GeneratorRig& rig, double generatorNs)
     return best;
 }
 
-// Plays the first generator page's pattern continuously, captures it on the first analyzer page
+// Plays the first generator page's pattern continuously, captures it on analyzer page `anaPage`
 // and expects the captured levels to be the pattern at every sample, from some cell on.
-void PlayAndExpectCaptured(GeneratorRig& rig)
+void PlayAndExpectCaptured(GeneratorRig& rig, int anaPage = kAna)
 {
     PageState& gen = rig.page(kGen);
-    PageState& ana = rig.page(kAna);
+    PageState& ana = rig.page(anaPage);
     const int cells = gen.GenDataCount;
     gen.runModeText = QStringLiteral("連続");
     SendGeneratorTimes(rig.state, kGen);
@@ -63,15 +64,17 @@ void PlayAndExpectCaptured(GeneratorRig& rig)
 
     const double generatorNs = IntervalNanoseconds(rig.state.pageClockPeriod(kGen), gen.intervalIndex);
     ASSERT_EQ(std::int64_t(generatorNs), rig.generator(kGen).cellIntervalNs()) << "host and instrument clocks agree";
-    const int index = analyzerIntervalFor(rig, generatorNs);
-    cmbAnaIntervalChange(rig.state, kAna, index);
-    const int ratio = int(std::lround(generatorNs / IntervalNanoseconds(rig.state.pageClockPeriod(kAna), index)));
+    const int index = analyzerIntervalFor(rig, anaPage, generatorNs);
+    cmbAnaIntervalChange(rig.state, anaPage, index);
+    const double analyzerNs = IntervalNanoseconds(rig.state.pageClockPeriod(anaPage), index);
+    const int ratio = int(std::lround(generatorNs / analyzerNs));
+    ASSERT_NEAR(ratio * analyzerNs, generatorNs, 1e-6) << "an analyzer interval divides the generator's";
     for (int c = 0; c < kMaxChannels; ++c)
         ana.triggerText[std::size_t(1 + c)] = QStringLiteral("-");
-    SendTriggerSettings(rig.state, kAna);
+    SendTriggerSettings(rig.state, anaPage);
 
-    StartCapture(rig.state, kAna);
-    ASSERT_TRUE(rig.runUntilIdle(kAna, 60000));
+    StartCapture(rig.state, anaPage);
+    ASSERT_TRUE(rig.runUntilIdle(anaPage, 60000));
     ASSERT_TRUE(ana.hasData);
     EXPECT_TRUE(gen.running) << "連続 plays on after the capture";
     EXPECT_GT(rig.clock.timer(kTimCheckEnd).interval(), 0) << "the poll goes on for the generator";
@@ -111,21 +114,44 @@ void PlayAndExpectCaptured(GeneratorRig& rig)
 
 } // namespace
 
-class LoopBack : public ::testing::TestWithParam<int> {};
+struct LoopBackCase {
+    int type;
+    const char* mode;
+    int analyzerPage; // the analyzer page that samples the generator
+    const char* name;
+};
+
+class LoopBack : public ::testing::TestWithParam<LoopBackCase> {};
 
 TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
 {
-    GeneratorRig rig({GetParam(), "内部折返しテスト"});
+    const LoopBackCase& c = GetParam();
+    GeneratorRig rig({c.type, c.mode});
+    ASSERT_EQ(rig.state.instrument.HardwareMode, QString::fromUtf8(c.mode));
     PageState& gen = rig.page(kGen);
-    ASSERT_GE(rig.state.instrument.AnalyzerPageCount, 2);
+    ASSERT_GT(rig.state.instrument.AnalyzerPageCount, c.analyzerPage);
     ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
     rig.fillPattern(kGen, gen.GenDataCount, scrambled);
-    PlayAndExpectCaptured(rig);
+    PlayAndExpectCaptured(rig, c.analyzerPage);
 }
 
-// Every instrument type with a loop-back test mode.
-INSTANTIATE_TEST_SUITE_P(Types, LoopBack, ::testing::Values(1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13),
-                         [](const auto& p) { return "type" + std::to_string(p.param); });
+// Every instrument type with a loop-back test mode, and the generator mode of type 13, whose
+// configuration loops back too.
+INSTANTIATE_TEST_SUITE_P(Modes, LoopBack,
+                         ::testing::Values(LoopBackCase{1, "内部折返しテスト", 1, "type1"},
+                                           LoopBackCase{2, "内部折返しテスト", 1, "type2"},
+                                           LoopBackCase{4, "内部折返しテスト", 1, "type4"},
+                                           LoopBackCase{5, "内部折返しテスト", 1, "type5"},
+                                           LoopBackCase{6, "内部折返しテスト", 1, "type6"},
+                                           LoopBackCase{7, "内部折返しテスト", 1, "type7"},
+                                           LoopBackCase{8, "内部折返しテスト", 1, "type8"},
+                                           LoopBackCase{9, "内部折返しテスト", 1, "type9"},
+                                           LoopBackCase{10, "内部折返しテスト", 1, "type10"},
+                                           LoopBackCase{11, "内部折返しテスト", 1, "type11"},
+                                           LoopBackCase{12, "内部折返しテスト", 1, "type12"},
+                                           LoopBackCase{13, "内部折返しテスト", 1, "type13"},
+                                           LoopBackCase{13, "信号発生 16ch 1Kbit", 0, "type13_generator_mode"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Outside a play the generator's outputs rest at L: a capture while it is idle shows none of the
 // pattern.
