@@ -1,4 +1,5 @@
-// The loop-back modes end to end: a pattern on the first generator page, played continuously,
+// The loop-back modes end to end: a pattern drawn on the first generator page with the cell
+// view's edit operations (mouse drags, "1", "CLOCK"), played continuously,
 // captured on an analyzer page that samples the generator (in "内部折返しテスト" the analyzer of
 // slot 8, page 1; in the generator mode of type 13 page 0). The analyzer samples at the
 // generator's cell interval where its list has it (a ratio of 1), otherwise at the longest
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <span>
+#include <vector>
 
 using namespace seiran;
 using namespace seiran::gentest;
@@ -34,6 +38,65 @@ bool scrambled(int channel, int cell)
 {
     const std::uint32_t x = std::uint32_t(cell) * 2246822519u + std::uint32_t(channel) * 3266489917u;
     return ((x >> 15) ^ (x >> 5)) & 1u;
+}
+
+// A drag along one channel row of the cell view, from cell `first` to cell `last` (rows and cells
+// counted from 1, as the view shows them).
+struct Stroke {
+    int channel, first, last;
+};
+
+// The mouse goes down on the middle of the first cell, moves to the middle of the last and goes up:
+// on unmarked cells the gesture marks them.
+void dragStroke(GeneratorRig& rig, const Stroke& s)
+{
+    const double zoom = rig.page(kGen).zoomFactor;
+    const auto middle = [&](int cell) { return (CellLeftX(zoom, cell) + CellRightX(zoom, cell)) / 2; };
+    const int y = CellRowTop(s.channel) + kCellRowPitch / 2;
+    imgWaveMouseDown(rig.state, kGen, middle(s.first), y);
+    imgWaveMouseMove(rig.state, kGen, middle(s.last), y);
+    imgWaveMouseUp(rig.state);
+}
+
+// Each stroke dragged, then "1": its cells become H.
+void drawStrokes(GeneratorRig& rig, std::span<const Stroke> strokes)
+{
+    for (const Stroke& s : strokes) {
+        dragStroke(rig, s);
+        btnGenSetHClick(rig.state, kGen);
+    }
+}
+
+// The pattern of the table (channel and cell from 0): on odd rows k (channel k - 1) a clock of k
+// cells L and k + 1 cells H, on even rows a scrambled sequence.
+bool tableLevel(int channel, int cell)
+{
+    const int k = channel + 1;
+    return k % 2 == 1 ? cell % (2 * k + 1) >= k : scrambled(channel, cell);
+}
+
+// Draws tableLevel as a user would: on the odd rows one period of the clock is marked (cells k + 1
+// to 2k + 1, after k unmarked ones) and "CLOCK" repeats it over the row; on the even rows every
+// run of H is dragged and set with "1".
+void drawTablePattern(GeneratorRig& rig)
+{
+    const PageState& gen = rig.page(kGen);
+    for (int k = 1; k <= gen.channelCount; k += 2)
+        dragStroke(rig, {k, k + 1, 2 * k + 1});
+    btnClockClick(rig.state, kGen);
+    std::vector<Stroke> runs;
+    for (int k = 2; k <= gen.channelCount; k += 2) {
+        for (int n = 1; n <= gen.GenDataCount; ++n) {
+            if (!tableLevel(k - 1, n - 1))
+                continue;
+            int last = n;
+            while (last < gen.GenDataCount && tableLevel(k - 1, last))
+                ++last;
+            runs.push_back({k, n, last});
+            n = last;
+        }
+    }
+    drawStrokes(rig, runs);
 }
 
 // The analyzer interval index whose interval divides the generator's, the longest such.
@@ -119,6 +182,7 @@ struct LoopBackCase {
     const char* mode;
     int analyzerPage; // the analyzer page that samples the generator
     const char* name;
+    friend void PrintTo(const LoopBackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LoopBack : public ::testing::TestWithParam<LoopBackCase> {};
@@ -131,7 +195,13 @@ TEST_P(LoopBack, AnalyzerCapturesWhatTheGeneratorPlays)
     PageState& gen = rig.page(kGen);
     ASSERT_GT(rig.state.instrument.AnalyzerPageCount, c.analyzerPage);
     ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
-    rig.fillPattern(kGen, gen.GenDataCount, scrambled);
+    drawTablePattern(rig);
+    for (int n = 0; n < gen.GenDataCount; ++n) {
+        std::uint32_t expected = 0;
+        for (int ch = 0; ch < gen.channelCount; ++ch)
+            expected |= std::uint32_t(tableLevel(ch, n)) << ch;
+        ASSERT_EQ(rig.cellWord(kGen, n), expected) << "cell " << n + 1 << " as drawn";
+    }
     PlayAndExpectCaptured(rig, c.analyzerPage);
 }
 
@@ -177,18 +247,8 @@ TEST(LoopBackDrawn, PatternDrawnWithTheEditOperationsIsCaptured)
 {
     GeneratorRig rig({11, "内部折返しテスト"});
     PageState& gen = rig.page(kGen);
-    struct Stroke {
-        int channel, first, last; // channel rows and cells counted from 1, as the view shows them
-    };
     const Stroke strokes[] = {{1, 1, 4}, {2, 3, 8}, {3, 2, 2}, {4, 5, 16}, {2, 12, 13}};
-    const auto middle = [&](int cell) { return (CellLeftX(gen.zoomFactor, cell) + CellRightX(gen.zoomFactor, cell)) / 2; };
-    for (const Stroke& s : strokes) {
-        const int y = CellRowTop(s.channel) + kCellRowPitch / 2;
-        imgWaveMouseDown(rig.state, kGen, middle(s.first), y);
-        imgWaveMouseMove(rig.state, kGen, middle(s.last), y);
-        imgWaveMouseUp(rig.state);
-        btnGenSetHClick(rig.state, kGen);
-    }
+    drawStrokes(rig, strokes);
     for (int n = 1; n <= gen.GenDataCount; ++n) {
         std::uint32_t expected = 0;
         for (const Stroke& s : strokes)
