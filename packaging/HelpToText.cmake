@@ -6,8 +6,10 @@
 #
 # The help is QCommandLineParser's layout: "Options:" and "Arguments:" headings, one entry a line
 # starting with two blanks, the description after a run of blanks, continued on lines indented
-# further. In the template, @OPTIONS@ and @ARGUMENTS@ (manual page) or @OPTIONS@ and
-# @VALUE_OPTIONS@ (completion) are replaced.
+# further. In the template, @OPTIONS@ and @ARGUMENTS@ (manual page) or @OPTIONS@,
+# @VALUE_OPTIONS@, @COMMANDS@ and @FILE_COMMANDS@ (completion) are replaced. The commands are read
+# from the description of the argument "command": "info (default), capture, open FILE, ..., or
+# selftest", a command taking a file when FILE follows its name.
 
 foreach(required PROGRAM KIND TEMPLATE OUTPUT)
   if(NOT DEFINED ${required})
@@ -86,6 +88,8 @@ endfunction()
 set(OPTIONS "")
 set(ARGUMENTS "")
 set(VALUE_OPTIONS "")
+set(COMMANDS "")
+set(FILE_COMMANDS "")
 list(LENGTH names count)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
@@ -105,16 +109,42 @@ foreach(i RANGE ${last})
       string(APPEND ARGUMENTS ".TP\n\\fI${name}\\fR\n${text}\n")
     endif()
   elseif(KIND STREQUAL "bash" AND kind STREQUAL "Options")
-    string(REGEX MATCHALL "-[-A-Za-z0-9]+" words "${name}")
+    # "-h, --help" or "--bus <FIRST-LAST[=NAME]>": the names are what comes before the value's
+    # name, separated by ", " (the value's name may hold dashes of its own).
+    string(REGEX REPLACE " <.*$" "" words "${name}")
+    string(REPLACE ", " ";" words "${words}")
+    foreach(word IN LISTS words)
+      if(NOT word MATCHES "^--?[A-Za-z0-9][-A-Za-z0-9]*$")
+        message(FATAL_ERROR "${PROGRAM} --help: no option name '${word}' in '${name}'")
+      endif()
+    endforeach()
     list(JOIN words " " words)
     string(APPEND OPTIONS " ${words}")
     if(name MATCHES "<[^>]+>")
       string(APPEND VALUE_OPTIONS " ${words}")
     endif()
+  elseif(KIND STREQUAL "bash" AND kind STREQUAL "Arguments" AND name STREQUAL "command")
+    string(REPLACE ", " ";" forms "${text}")
+    foreach(form IN LISTS forms)
+      string(REGEX REPLACE "^or " "" form "${form}")
+      if(NOT form MATCHES "^([a-z][-a-z0-9]*)( .*)?$")
+        message(FATAL_ERROR "${PROGRAM} --help: no command name in '${form}' of '${text}'")
+      endif()
+      set(command "${CMAKE_MATCH_1}")
+      string(APPEND COMMANDS " ${command}")
+      if(form MATCHES "^[^ ]+ FILE( |$)")
+        string(APPEND FILE_COMMANDS " ${command}")
+      endif()
+    endforeach()
   endif()
 endforeach()
+if(KIND STREQUAL "bash" AND COMMANDS STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} --help describes no argument \"command\"")
+endif()
 string(STRIP "${OPTIONS}" OPTIONS)
 string(STRIP "${VALUE_OPTIONS}" VALUE_OPTIONS)
+string(STRIP "${COMMANDS}" COMMANDS)
+string(STRIP "${FILE_COMMANDS}" FILE_COMMANDS)
 string(REGEX REPLACE "\n$" "" ARGUMENTS "${ARGUMENTS}")
 string(REGEX REPLACE "\n$" "" OPTIONS "${OPTIONS}")
 

@@ -75,13 +75,80 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     done
 done
 
-# bash completion: options, commands, and a value option's values.
-complete_words() {
-    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _seiran_cli; printf "%s\n" "${COMPREPLY[@]}"' \
-        complete "$root/usr/share/bash-completion/completions/seiran-cli" "$@"
+# bash completion, called as bash calls it for a line typed so far: words split at blanks and
+# again at =, : and @ (COMP_WORDBREAKS). One reply a line.
+completion=$root/usr/share/bash-completion/completions/seiran-cli
+complete_line() {
+    local line=$1 token tokens words=()
+    read -ra tokens <<< "$line"
+    for token in "${tokens[@]}"; do
+        mapfile -t -O "${#words[@]}" words < <(grep -o '[=:@]\+\|[^=:@]\+' <<< "$token")
+    done
+    [[ $line == *' ' ]] && words+=("")
+    bash -c 'source "$1"; COMP_LINE=$2; COMP_POINT=${#2}; shift 2; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+             _seiran_cli; printf "%s\n" "${COMPREPLY[@]}"' complete "$completion" "$line" "${words[@]}"
 }
-[ "$(complete_words seiran-cli --sim | sort | tr '\n' ' ')" = "--sim-fault --simulate " ] || fail "completion of --sim: $(complete_words seiran-cli --sim)"
-[ "$(complete_words seiran-cli --simulate 11 c | tr '\n' ' ')" = "capture " ] || fail "completion of the command after an option value"
-[ "$(complete_words seiran-cli --position ce | tr '\n' ' ')" = "center " ] || fail "completion of --position"
-[ -z "$(complete_words seiran-cli info --page 0 ca)" ] || fail "a second command was offered"
+
+# The options offered are the options --help lists (the names before a value's name), and the
+# options whose values the completion knows exist.
+help=$work/seiran-cli.help
+offered=$(complete_line 'seiran-cli -' | LC_ALL=C sort)
+listed=$(sed -n 's/^  \(-.*\)$/\1/p' "$help" | sed 's/  .*//; s/ <.*//; s/, /\n/g' | LC_ALL=C sort)
+[ -n "$listed" ] || fail "no options read from seiran-cli --help"
+[ "$offered" = "$listed" ] || fail "completion offers other options than --help lists: $(diff <(echo "$listed") <(echo "$offered"))"
+for option in $(grep -E '^ +--[a-z-]+( \| --[a-z-]+)*\)' "$completion" | grep -oE -- '--[a-z-]+'); do
+    grep -qx -- "$option" <<< "$listed" || fail "the completion completes values of $option, which --help does not list"
+done
+
+# Commands, files by their endings (in any case, and folders), and values, as "line|replies".
+mkdir -p "$work/files/folder"
+touch "$work"/files/{a.ana,B.GEN,c.vcd,d.ptc,e.txt,f.pdf,g.PNG}
+while IFS='|' read -r line expected; do
+    replies=$(cd "$work/files" && complete_line "$line" | LC_ALL=C sort | paste -sd ' ')
+    [ "$replies" = "$expected" ] || fail "completion of '$line': '$replies', not '$expected'"
+done <<'CASES'
+seiran-cli --sim|--sim-fault --simulate
+seiran-cli |capture decode export generate info open print selftest
+seiran-cli --simulate 11 c|capture
+seiran-cli --trigger 4=- --bus 0-3=CNT --remote host:55000 c|capture
+seiran-cli info --page 0 ca|
+seiran-cli --mode auto open |B.GEN a.ana c.vcd folder
+seiran-cli decode |a.ana c.vcd folder
+seiran-cli export a.ana |
+seiran-cli export a.ana --vcd |c.vcd folder
+seiran-cli print a.ana --protocol |d.ptc folder
+seiran-cli print a.ana --protocol I2C.ptc --pdf |f.pdf folder
+seiran-cli capture --decode=|d.ptc folder
+seiran-cli capture --picture |f.pdf folder g.PNG
+seiran-cli generate --save |B.GEN a.ana folder
+seiran-cli --position ce|center
+seiran-cli generate --times |1回 continuous once 連続
+seiran-cli capture --picture p.png --paper A4|A4横 A4縦
+seiran-cli capture --run-mode リピ|リピート リピート保存
+seiran-cli capture --find ti|time=
+seiran-cli capture --find cursor=|A B C D
+seiran-cli --sim-fault vanish@tr|transfer transfer+
+CASES
+
+# The fixed values offered are values seiran-cli takes: a run with each of them succeeds, and every
+# run mode page 0 of the simulated instrument accepts is offered.
+while read -r option arguments; do
+    for value in $(complete_line "seiran-cli $option "); do
+        # shellcheck disable=SC2086
+        (cd "$work" && run "$root/usr/bin/seiran-cli" --simulate 11 $arguments "$option" "$value") > "$work/value.txt" 2>&1 \
+            || fail "$option $value, as the completion offers it: $(tail -n 3 "$work/value.txt")"
+    done
+done <<'CASES'
+--position capture
+--times generate
+--paper capture --picture picture.png
+CASES
+status=0
+run "$root/usr/bin/seiran-cli" --simulate 11 capture --run-mode none > "$work/run-mode.txt" 2>&1 || status=$?
+accepted=$(sed -n "s/.*no run mode 'none'.*accepted: //p" "$work/run-mode.txt")
+[ "$status" -eq 2 ] && [ -n "$accepted" ] || fail "--run-mode none was not refused with the accepted modes: $(cat "$work/run-mode.txt")"
+offered=$(complete_line 'seiran-cli --run-mode ')
+for mode in $accepted; do
+    grep -qx -- "$mode" <<< "$offered" || fail "the completion does not offer the run mode $mode"
+done
 echo "installed tree: all checks passed"
