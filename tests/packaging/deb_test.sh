@@ -68,6 +68,18 @@ for needed in libqt6core6 libqt6widgets6 libusb-1.0-0 qt6-qpa-plugins seiran-ude
     [[ $depends == *"$needed"* ]] || fail "seiran does not depend on $needed: $depends"
 done
 
+# The libraries a package names when dpkg-shlibdeps is not there (CPACK_SEIRAN_<COMPONENT>_LIBRARIES)
+# are the packages dpkg-shlibdeps finds for the programs.
+library_names() { tr ',' '\n' | sed 's/(.*//; s/ //g' | grep -v -x -e seiran-udev -e qt6-qpa-plugins -e adduser | sort; }
+check_libraries() {
+    local component=$1 deb=$2 found listed
+    found=$(dpkg-deb --field "$deb" Depends | library_names)
+    listed=$(sed -n "s/^set(CPACK_SEIRAN_${component}_LIBRARIES \"\(.*\)\")$/\1/p" "$build/CPackConfig.cmake" | library_names)
+    [ -n "$listed" ] || fail "CPackConfig.cmake lists no CPACK_SEIRAN_${component}_LIBRARIES"
+    [ "$found" = "$listed" ] || fail "$(basename "$deb") depends on other libraries than CPACK_SEIRAN_${component}_LIBRARIES: $(diff <(echo "$listed") <(echo "$found"))"
+}
+check_libraries ANALYZER "$seiran_deb"
+
 # The udev package reloads the rules after installing.
 udev_deb=$(ls "$work"/out/seiran-udev_*.deb)
 mkdir -p "$work/udev-control"
@@ -77,6 +89,7 @@ grep -q "udevadm control --reload-rules" "$work/udev-control/postinst" || fail "
 
 if [[ " $* " == *" tobira-server "* ]]; then
     server_deb=$(ls "$work"/out/tobira-server_*.deb)
+    check_libraries SERVER "$server_deb"
     [[ $(dpkg-deb --field "$server_deb" Depends) == *seiran-udev* ]] || fail "tobira-server does not depend on seiran-udev"
     mkdir -p "$work/server-control"
     dpkg-deb --control "$server_deb" "$work/server-control"
