@@ -2,6 +2,8 @@
 
 #include "GeneratorCellView.h"
 #include "FrontEnd.h"
+#include "GridLook.h"
+#include "PageControls.h"
 #include "QtImageCanvas.h"
 #include "WaveImage.h"
 #include "core/AnalyzerState.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,6 +25,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <array>
 
 namespace seiran::app {
 
@@ -79,7 +83,9 @@ void loadCombo(QComboBox* combo, const QStringList& items, int index)
 
 } // namespace
 
-// The channel names beside the cell view (or the analyzer-style view), row for row.
+// The channel names beside the cell view (or the analyzer-style view), row for row. A press on a
+// name selects its row and a drag with the button held extends the selection, as on the analyzer
+// pages' signal list; selected names are drawn white on navy.
 class GeneratorChannelColumn final : public QWidget {
 public:
     GeneratorChannelColumn(AnalyzerState& state, QWidget* parent) : QWidget(parent), m_state(state)
@@ -94,6 +100,10 @@ public:
         m_offsetY = offsetY;
         update();
     }
+    SignalListSelection& selection(int page)
+    {
+        return m_selections[std::size_t(std::clamp(page - kFirstGeneratorPage, 0, kGeneratorPageCount - 1))];
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -101,6 +111,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), palette().window());
         const PageState& p = m_state.pages[std::size_t(m_page)];
+        const SignalListSelection& selected = selection(m_page);
         const QColor line(160, 160, 160);
         for (int c = m_first; c <= p.channelCount; ++c) {
             const int top = CellRowTop(c - m_first + 1) - m_offsetY;
@@ -109,12 +120,11 @@ protected:
             if (top + kCellRowPitch < kCellRowsTop)
                 continue;
             const QRect cell(0, top, width() - 1, kCellRowPitch - 1);
-            painter.fillRect(cell, Qt::white);
+            paintGridCell(painter, cell, p.signalName[std::size_t(c - 1)],
+                          SignalRowSelected(selected, c) ? CellLook::Selected : CellLook::Normal,
+                          Qt::AlignLeft | Qt::AlignVCenter);
             painter.setPen(line);
             painter.drawRect(cell);
-            painter.setPen(Qt::black);
-            painter.drawText(cell.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             p.signalName[std::size_t(c - 1)]);
         }
         // The header stays in place over the rows.
         const QRect header(0, 0, width() - 1, kCellRowsTop - 1);
@@ -125,11 +135,42 @@ protected:
         painter.drawText(header, Qt::AlignCenter, QStringLiteral("信号名"));
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int row = rowAt(int(event->position().y()));
+        if (event->button() == Qt::LeftButton && row >= 1) {
+            SelectSignalRow(selection(m_page), row);
+            update();
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int row = rowAt(int(event->position().y()));
+        if ((event->buttons() & Qt::LeftButton) && row >= 1) {
+            DragSignalRowTo(selection(m_page), row);
+            update();
+        }
+        QWidget::mouseMoveEvent(event);
+    }
+
 private:
+    // The signal-name number (the channel, from 1) of the row under y as drawn; 0 on the header
+    // and below the last channel.
+    int rowAt(int y) const
+    {
+        if (y < kCellRowsTop)
+            return 0;
+        const int row = m_first + (y + m_offsetY - kCellRowsTop) / kCellRowPitch;
+        return row <= m_state.pages[std::size_t(m_page)].channelCount ? row : 0;
+    }
+
     AnalyzerState& m_state;
     int m_page = kFirstGeneratorPage;
     int m_first = 1;
     int m_offsetY = 0;
+    std::array<SignalListSelection, kGeneratorPageCount> m_selections{};
 };
 
 GeneratorPanel::GeneratorPanel(AnalyzerState& state, QWidget* parent)
@@ -207,6 +248,12 @@ GeneratorPanel::GeneratorPanel(AnalyzerState& state, QWidget* parent)
     });
     placeControls();
 }
+
+QWidget* GeneratorPanel::sgrSignal() const { return m_channels; }
+
+SignalListSelection& GeneratorPanel::signalSelection(int page) { return m_channels->selection(page); }
+
+void GeneratorPanel::namesChanged() { m_channels->update(); }
 
 void GeneratorPanel::placeControls()
 {

@@ -17,6 +17,7 @@ namespace seiran::app {
 class GeneratorCellView;
 class GeneratorChannelColumn;
 class WaveImage;
+struct SignalListSelection;
 
 // The controls the four generator pages share: the window moves this panel onto the tab of the
 // generator page shown and loads it from that page's state. Cell pages show the cell view with
@@ -53,6 +54,12 @@ public:
     GeneratorCellView* imgWave() const { return m_imgWave; }
     WaveImage* imgWave2() const { return m_imgWave2; }
     QScrollBar* scrhCells() const { return m_scrhCells; }
+    // The signal name column beside the view: a press and a drag select rows of names.
+    QWidget* sgrSignal() const;
+    // The name rows selected on a generator page (the Edit menu's rows).
+    SignalListSelection& signalSelection(int page);
+    // The names changed (cut or pasted): the column shows them again.
+    void namesChanged();
 
     // ---- handlers
     void btnGenRunClick();

@@ -693,15 +693,20 @@ void MainWindow::runEditCommand(void (*command)(AnalyzerState&, int))
     const int page = m_state->controls.currentPage;
     if (page < 0 || page >= kGridSelectionPages)
         return;
-    if (IsAnalyzerPage(page)) {
-        // The signal list keeps its row selection; the Edit commands work on the state's copy.
-        const SignalListSelection& rows = m_panel->sgrSignal()->selection(page);
+    // The signal lists of the analyzer and generator pages keep their row selection; the Edit
+    // commands work on the state's copy.
+    const SignalListSelection* rows = IsAnalyzerPage(page)    ? &m_panel->sgrSignal()->selection(page)
+                                      : IsGeneratorPage(page) ? &m_genPanel->signalSelection(page)
+                                                              : nullptr;
+    if (rows) {
         GridSelection& s = m_state->gridSelection[std::size_t(page)];
-        s = GridSelection{0, 0, rows.top, rows.bottom, 0, rows.anchor, 0, rows.end, false};
+        s = GridSelection{0, 0, rows->top, rows->bottom, 0, rows->anchor, 0, rows->end, false};
     }
     command(*m_state, page);
     if (IsAnalyzerPage(page))
         m_panel->sgrSignal()->viewport()->update();
+    else if (IsGeneratorPage(page))
+        m_genPanel->namesChanged();
     else if (page == kProtocolPage)
         m_protocolPanel->loadFromState();
 }

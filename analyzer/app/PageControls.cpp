@@ -105,19 +105,15 @@ void scrvWaveScroll(AnalyzerState& state, int page, int position)
 
 void sgrSignalMouseDown(const PageState& page, const PageView& view, SignalListSelection& selection, int gridRow)
 {
-    if (gridRow >= 1) {
-        selection.anchor = selection.end = gridRow + page.firstRow;
-        spanSelection(selection);
-    }
+    if (gridRow >= 1)
+        SelectSignalRow(selection, gridRow + page.firstRow);
     updateEdgeFlags(page, view, selection);
 }
 
 void sgrSignalMouseDrag(const PageState& page, SignalListSelection& selection, int gridRow)
 {
-    if (gridRow < 1)
-        return;
-    selection.end = gridRow + page.firstRow;
-    spanSelection(selection);
+    if (gridRow >= 1)
+        DragSignalRowTo(selection, gridRow + page.firstRow);
 }
 
 void sgrSignalKeyDown(SignalListSelection& selection, bool shiftHeld, bool upOrDown)
@@ -164,8 +160,24 @@ bool sgrSignalKeyUp(PageState& page, PageView& view, SignalListSelection& select
 
 bool signalGridRowSelected(const PageState& page, const SignalListSelection& selection, int gridRow)
 {
-    const int row = gridRow + page.firstRow;
-    return gridRow >= 1 && row >= selection.top && row <= selection.bottom;
+    return gridRow >= 1 && SignalRowSelected(selection, gridRow + page.firstRow);
+}
+
+void SelectSignalRow(SignalListSelection& selection, int row)
+{
+    selection.anchor = selection.end = row;
+    spanSelection(selection);
+}
+
+void DragSignalRowTo(SignalListSelection& selection, int row)
+{
+    selection.end = row;
+    spanSelection(selection);
+}
+
+bool SignalRowSelected(const SignalListSelection& selection, int row)
+{
+    return row >= selection.top && row <= selection.bottom;
 }
 
 } // namespace seiran::app

@@ -71,4 +71,11 @@ bool sgrSignalKeyUp(PageState& page, PageView& view, SignalListSelection& select
 // Whether the name in a grid row (1 on) is selected: drawn white on navy.
 bool signalGridRowSelected(const PageState& page, const SignalListSelection& selection, int gridRow);
 
+// The same on signal-name numbers (row r stands for signalName[r - 1]), for a list that maps its
+// rows to names itself: the generator pages' name column, which always begins with channel 1
+// beside the cell view. The grid-row functions above map with firstRow and call these.
+void SelectSignalRow(SignalListSelection& selection, int row); // a press: that row alone
+void DragSignalRowTo(SignalListSelection& selection, int row); // the end follows the pointer
+bool SignalRowSelected(const SignalListSelection& selection, int row);
+
 } // namespace seiran::app

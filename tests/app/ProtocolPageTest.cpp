@@ -1,13 +1,16 @@
 // The protocol page of the window: the definition loaded at start, the grid's clicks and drags,
-// and the Edit menu on it.
+// and the Edit menu on it and on the signal names of the analyzer and generator pages.
 
 #include "ManualClock.h"
 #include "AnalyzerPanel.h"
+#include "GeneratorPanel.h"
 #include "ProtocolPanel.h"
 #include "SignalGrid.h"
+#include "WaveImage.h"
 #include "WindowFixture.h"
 #include "capture/RunControl.h"
 #include "core/AnalyzerState.h"
+#include "generator/GeneratorCells.h"
 #include "protocol/ProtocolAnalysis.h"
 #include "protocol/ProtocolPage.h"
 #include "view/Pages.h"
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace seiran {
 namespace {
@@ -125,6 +129,111 @@ TEST(ProtocolPageWindow, EditMenuCutsTheSignalNamesSelectedInTheList)
     EXPECT_TRUE(page.signalName[0].isEmpty() && page.signalName[2].isEmpty());
     EXPECT_FALSE(page.signalName[3].isEmpty());
     EXPECT_TRUE(list->model()->index(1, 0).data().toString().isEmpty());
+}
+
+struct GeneratorNamesCase {
+    const char* what;
+    int deviceType;
+    const char16_t* mode;
+    bool largePage;
+    int firstShown; // the name in the column's first row
+};
+
+// The generator pages' name column: a press and a drag select names, drawn as on the analyzer
+// list, and the Edit menu copies, pastes and cuts them. The cell page's column begins with
+// channel 1 beside the cell view whatever the page's first row; the large page's column with its
+// first row, here scrolled down by two.
+TEST(GeneratorNamesWindow, EditMenuCopiesPastesAndCutsTheNamesDraggedInTheColumn)
+{
+    const GeneratorNamesCase cases[] = {
+        {"cell page", 11, u"", false, 1},
+        {"large page scrolled", 7, u"信号発生 8ch 32Kbit", true, 3},
+    };
+    for (const GeneratorNamesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        test::SimulatedWindow rig(clock, c.deviceType, QString::fromUtf16(c.mode));
+        app::MainWindow& window = *rig.window;
+        AnalyzerState& state = window.state();
+        int page = -1;
+        for (int g = kFirstGeneratorPage; g < kFirstGeneratorPage + kGeneratorPageCount && page < 0; ++g)
+            if (state.controls.pageTabVisible[std::size_t(g)]
+                && IsLargeGeneratorPage(g, state.pages[std::size_t(g)]) == c.largePage)
+                page = g;
+        ASSERT_GE(page, 0);
+        PageState& p = state.pages[std::size_t(page)];
+        ASSERT_GE(p.channelCount, 8);
+        for (int k = 0; k < p.channelCount; ++k)
+            p.signalName[std::size_t(k)] = QStringLiteral("G%1").arg(k + 1);
+        window.showPage(page);
+        app::GeneratorPanel& panel = window.generatorPanel();
+        if (c.largePage) {
+            // Room for five rows of eight, so the page can show from its third row.
+            const int viewHeight = kCellRowsTop + 5 * kCellRowPitch + 10;
+            window.resize(window.width(), window.height() - (panel.imgWave2()->height() - viewHeight));
+            QCoreApplication::processEvents();
+        }
+        p.firstRow = 2;
+        panel.redrawPage();
+        if (c.largePage) {
+            ASSERT_EQ(p.firstRow, 2);
+        }
+
+        QWidget* column = panel.sgrSignal();
+        const auto rowPoint = [&](int shownRow) {
+            return QPoint(column->width() / 2, CellRowTop(shownRow) + kCellRowPitch / 2);
+        };
+        const auto drag = [&](int from, int to) {
+            QTest::mousePress(column, Qt::LeftButton, {}, rowPoint(from));
+            QMouseEvent move(QEvent::MouseMove, QPointF(rowPoint(to)), column->mapToGlobal(QPointF(rowPoint(to))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(column, &move);
+            QTest::mouseRelease(column, Qt::LeftButton, {}, rowPoint(to));
+        };
+        const auto edit = [&](const char16_t* action) {
+            window.findChild<QAction*>(QString::fromUtf16(action))->trigger();
+        };
+        const auto name = [&](int number) { return p.signalName[std::size_t(number - 1)]; };
+        // The pixels of a shown row's cell, as the column draws it now, that pass a test.
+        const auto rowPixels = [&](int shownRow, const std::function<bool(QRgb)>& test) {
+            const QImage image = column->grab().toImage();
+            int n = 0;
+            for (int y = CellRowTop(shownRow) + 1; y < CellRowTop(shownRow) + kCellRowPitch - 2; ++y)
+                for (int x = 1; x < column->width() - 2; ++x)
+                    n += test(image.pixel(x, y));
+            return n;
+        };
+        const auto navy = [](QRgb pixel) { return pixel == qRgb(0, 0, 128); };
+        const auto light = [](QRgb pixel) { return qGray(pixel) > 160; }; // white text on navy
+        const int a = c.firstShown;
+
+        drag(1, 2);
+        EXPECT_GT(rowPixels(1, navy), 0);
+        EXPECT_GT(rowPixels(2, navy), 0);
+        EXPECT_EQ(rowPixels(3, navy), 0);
+        edit(u"mnuCopy");
+        const QString copied = QStringLiteral("G%1\r\nG%2\r\n").arg(a).arg(a + 1);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
+
+        // A single name selected elsewhere takes both, from its row down.
+        drag(4, 4);
+        EXPECT_EQ(rowPixels(1, navy), 0);
+        edit(u"mnuPaste");
+        EXPECT_EQ(name(a + 3), QStringLiteral("G%1").arg(a));
+        EXPECT_EQ(name(a + 4), QStringLiteral("G%1").arg(a + 1));
+        EXPECT_EQ(name(a + 5), QStringLiteral("G%1").arg(a + 5));
+
+        // Cut empties the two names; their rows show no text any more.
+        drag(2, 1); // upwards: the same two rows
+        const int textBefore = rowPixels(1, light);
+        edit(u"mnuCut");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
+        EXPECT_TRUE(name(a).isEmpty() && name(a + 1).isEmpty());
+        EXPECT_EQ(name(a + 2), QStringLiteral("G%1").arg(a + 2));
+        EXPECT_GT(textBefore, 0);
+        EXPECT_EQ(rowPixels(1, light), 0);
+        EXPECT_EQ(state.log.lines().filter(u"ペースト"_qs), QStringList());
+    }
 }
 
 TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
