@@ -19,10 +19,11 @@ trap stop_server EXIT
 trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*"; for f in server.log *.txt; do [ -e "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
-# start_server MODEL: the user ID and password come from TOBIRA_USER_ID and TOBIRA_PASSWORD when
-# the caller sets them. Sets $port.
+# start_server MODEL [OPTION...]: the user ID and password come from TOBIRA_USER_ID and
+# TOBIRA_PASSWORD when the caller sets them, or from the options. Sets $port.
 start_server() {
-  "$server" --headless --simulate "$1" --port 0 > server.log 2>&1 &
+  model=$1; shift
+  "$server" --headless --simulate "$model" --port 0 "$@" > server.log 2>&1 &
   server_pid=$!
   i=0
   while [ $i -lt 200 ]; do
@@ -116,6 +117,25 @@ no_credentials)
   [ "$status" -ne 0 ] || fail "a login to a server without credentials succeeded"
   grep -q 'ユーザーIDのエラーです。' remote.txt || fail "no user ID message"
   grep -q 'ユーザーID認証 エラー' server.log || fail "the server did not refuse"
+  ;;
+credentials_file)
+  # The service's way: the user ID and password from a file that only its user may read.
+  unset TOBIRA_USER_ID TOBIRA_PASSWORD
+  printf 'TOBIRA_USER_ID=e2e\nTOBIRA_PASSWORD=e2e-pass\n' > credentials && chmod 600 credentials
+  start_server 11 --credentials credentials
+  grep -q 'ユーザーIDとパスワードが設定されました。' server.log || fail "the file's credentials were not taken"
+  if grep -q 'can be read by other users' server.log; then fail "a warning about a private file"; fi
+  remote info > remote.txt || fail "a login with the file's credentials: exit status $?"
+  if grep -q 'e2e-pass' server.log; then fail "the server log shows the password"; fi
+  stop_server
+  # A file other users may read still serves, with a warning; a missing one stops the server.
+  chmod 644 credentials
+  start_server 11 --credentials credentials
+  grep -q 'can be read by other users' server.log || fail "no warning about a file others may read"
+  stop_server
+  "$server" --headless --simulate 11 --port 0 --credentials missing > missing.log 2>&1 &&
+    fail "the server started without its credentials file"
+  grep -q 'missing' missing.log || fail "no word of the missing file"
   ;;
 wrong_password)
   start_server 11
