@@ -96,6 +96,7 @@ void AnswerReader::expect(std::uint32_t sequence)
     m_expected = sequence;
     m_claimedReady = false;
     m_overflowLogged = false;
+    m_wrongTagLogged = false;
 }
 
 void AnswerReader::reset()
@@ -118,7 +119,9 @@ std::size_t AnswerReader::feed(std::span<const std::uint8_t> bytes)
                 break;
             const std::uint32_t first = getWord(m_header.data());
             if (tagOf(first) != kFormatTag) {
-                m_log.AddMessage(msg::wrongTag(tagOf(first)));
+                if (!m_wrongTagLogged)
+                    m_log.AddMessage(msg::wrongTag(tagOf(first)));
+                m_wrongTagLogged = true;
                 m_headerHave = 0;
                 // Nothing that came with a broken header can be framed: drop it all.
                 return bytes.size();

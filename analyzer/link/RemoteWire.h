@@ -77,7 +77,8 @@ private:
 //
 // A finished answer whose sequence number is the one awaited goes to claimed(); every other is
 // parked in the store, or dropped with "AnsMessageバッファオーバーフロー" when all 16 slots are
-// taken (logged once per exchange, so a flooding server cannot flood the log).
+// taken. Each fault is logged once per exchange (from one expect() to the next), however many
+// broken pieces or stray answers arrive while it waits, so a hostile server cannot flood the log.
 class AnswerReader {
 public:
     AnswerReader(AnswerStore& store, MessageLog& log);
@@ -110,6 +111,7 @@ private:
     bool m_claimedReady = false;
     Answer m_claimed;
     bool m_overflowLogged = false;
+    bool m_wrongTagLogged = false;
 };
 
 // Messages of the link.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -70,12 +71,15 @@ bool readExactly(int fd, char* out, int size, const std::atomic<bool>& stop)
     return true;
 }
 
-void writeAll(int fd, const QByteArray& bytes, bool trickle)
+void writeAll(int fd, const QByteArray& bytes, int pieceBytes, int pauseMs)
 {
-    const int step = trickle ? 1 : int(bytes.size());
-    for (int at = 0; at < bytes.size(); at += step)
+    const int step = pieceBytes > 0 ? pieceBytes : int(bytes.size());
+    for (int at = 0; at < bytes.size(); at += step) {
+        if (at > 0 && pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (::send(fd, bytes.constData() + at, std::size_t(std::min<qsizetype>(step, bytes.size() - at)), MSG_NOSIGNAL) < 0)
             return;
+    }
 }
 
 } // namespace
@@ -186,7 +190,7 @@ void FakeServer::serveConnection(int fd)
         if (action == FakeAction::Close)
             return;
         if (action == FakeAction::Answer)
-            writeAll(fd, answer, m_trickle);
+            writeAll(fd, answer, m_pieceBytes, m_pauseMs);
     }
 }
 

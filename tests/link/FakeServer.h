@@ -57,7 +57,14 @@ public:
     using Hook = std::function<FakeAction(const FakeRequest&, QByteArray& answer)>;
     void setHook(Hook hook);
     // Writes every answer one byte at a time.
-    void setTrickle(bool on) { m_trickle = on; }
+    void setTrickle(bool on) { setPacing(on ? 1 : 0, 0); }
+    // Writes every answer in pieces of `pieceBytes` (0: whole), `pauseMs` apart, so that the
+    // client reads them as separate pieces.
+    void setPacing(int pieceBytes, int pauseMs)
+    {
+        m_pieceBytes = pieceBytes;
+        m_pauseMs = pauseMs;
+    }
 
     sim::SimInstrument& instrument() { return *m_sim; }
     int requestsServed() const { return m_served.load(); }
@@ -83,7 +90,8 @@ private:
     bool m_passwordOk = false;
     std::array<std::uint8_t, 8> m_statusCopy{};
     Hook m_hook;
-    bool m_trickle = false;
+    int m_pieceBytes = 0;
+    int m_pauseMs = 0;
 
     int m_listenFd = -1;
     int m_port = 0;

@@ -320,6 +320,38 @@ TEST(RemoteLink, AFloodOfStrayAnswersNeitherOverflowsTheStoreNorTheLog)
     EXPECT_EQ(f.state.log.lineCount() - linesBefore, 3); // one overflow line an exchange
 }
 
+TEST(RemoteLink, ABrokenHeaderIsLoggedOnceAnExchangeWhileTheServerKeepsSendingThem)
+{
+    LinkFixture f(11);
+    // In place of its answer the server sends 40 headers with a wrong tag, 3 ms apart, which the
+    // link reads as separate pieces, then nothing until the exchange gives up.
+    f.server.setPacing(8, 3);
+    f.server.setHook([](const FakeRequest& r, QByteArray& answer) {
+        answer.clear();
+        for (int i = 0; i < 40; ++i) {
+            QByteArray piece(8, '\0');
+            setWord(piece, 0, 0x12300008u);
+            setWord(piece, 4, r.sequence);
+            answer += piece;
+        }
+        return FakeAction::Answer;
+    });
+    const QString wrongTag = QStringLiteral("ReceiveMessageエラー AnsVer <> $045 = 123 <> $045");
+    const QStringList ending{wrongTag, QStringLiteral("127.0.0.1への接続が切断されました。"),
+                             QStringLiteral("SendCmdThreadエラー Command=0041 応答なし")};
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        SCOPED_TRACE(exchange);
+        ASSERT_TRUE(f.connect());
+        const int served = f.server.requestsServed();
+        f.state.commands.SendCommand(8, cmd::kSamplingDelay, 8);
+        EXPECT_EQ(f.server.requestsServed(), served + 1);
+        const QStringList& log = f.state.log.lines();
+        EXPECT_EQ(log.count(wrongTag), exchange);
+        ASSERT_GE(log.size(), ending.size());
+        EXPECT_EQ(log.mid(log.size() - ending.size()), ending);
+    }
+}
+
 TEST(RemoteLink, OutOfRangeByteCountsAreRefusedBeforeAnythingIsSent)
 {
     LinkFixture f(11);

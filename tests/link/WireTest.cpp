@@ -103,10 +103,20 @@ TEST(RemoteWire, AWrongTagIsLoggedAndWhatCameWithItDropped)
     const auto bytes = concat({answer(1, 0, 0x123), answer(2, 0)});
     EXPECT_EQ(r.reader.feed(bytes), bytes.size());
     EXPECT_FALSE(r.reader.hasClaimed());
-    EXPECT_EQ(r.log.lines(), QStringList{QStringLiteral("ReceiveMessageエラー AnsVer <> $045 = 123 <> $045")});
+    const QString wrongTag = QStringLiteral("ReceiveMessageエラー AnsVer <> $045 = 123 <> $045");
+    EXPECT_EQ(r.log.lines(), QStringList{wrongTag});
+    // More broken pieces for the same exchange are dropped without another line.
+    for (int piece = 0; piece < 50; ++piece)
+        EXPECT_EQ(r.reader.feed(answer(2, 4, 0x123)), 12u);
+    EXPECT_EQ(r.log.lines(), QStringList{wrongTag});
     // The next answer that arrives on its own is read normally.
     r.reader.feed(answer(2, 0));
     EXPECT_TRUE(r.reader.hasClaimed());
+    // The next exchange reports a broken piece again, once.
+    r.reader.expect(3);
+    r.reader.feed(answer(3, 0, 0x7FF));
+    r.reader.feed(answer(3, 0, 0x7FF));
+    EXPECT_EQ(r.log.lines(), (QStringList{wrongTag, QStringLiteral("ReceiveMessageエラー AnsVer <> $045 = 7FF <> $045")}));
 }
 
 TEST(RemoteWire, APayloadLongerThanASlotIsReadPastAndKeepsItsLength)
