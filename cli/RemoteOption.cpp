@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace seiran::cli {
@@ -45,32 +45,14 @@ std::optional<QString> promptWithoutEcho(const char* prompt)
 
 } // namespace
 
-std::optional<QString> remotePassword()
-{
-    if (const char* env = std::getenv("SEIRAN_PASSWORD"))
-        return QString::fromLocal8Bit(env);
-    return promptWithoutEcho("Password: ");
-}
-
 int setUpRemote(AnalyzerState& state, ManualClock& clock, const QString& targetText, const QString& user)
 {
-    RemoteSettings& remote = state.remote;
-    if (!setRemoteTarget(remote, targetText)) {
-        std::fprintf(stderr, "seiran-cli: --remote takes HOST or HOST:PORT (port 1 to 65535), not '%s'\n",
-                     targetText.toUtf8().constData());
+    const QString refused =
+        takeRemoteOptions(state.remote, targetText, user, [] { return promptWithoutEcho("Password: "); });
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "seiran-cli: %s\n", refused.toUtf8().constData());
         return kUsage;
     }
-    if (user.isEmpty() || !credentialFits(user)) {
-        std::fprintf(stderr, "seiran-cli: --remote needs --user ID (at most 32 bytes)\n");
-        return kUsage;
-    }
-    const std::optional<QString> password = remotePassword();
-    if (!password || password->isEmpty() || !credentialFits(*password)) {
-        std::fprintf(stderr, "seiran-cli: give the password in SEIRAN_PASSWORD or at the prompt (at most 32 bytes)\n");
-        return kUsage;
-    }
-    remote.UserID = user;
-    remote.Password = *password;
     state.device.InterfaceKind = kInterfaceRemote;
 
     ClockTimer& pacing = clock.timer(QStringLiteral("cliRealTimePacing"));

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace seiran {
 class AnalyzerState;
 class ManualClock;
@@ -12,12 +10,10 @@ class ManualClock;
 // --remote HOST[:PORT] --user ID: seiran-cli on an instrument behind a device server.
 namespace seiran::cli {
 
-// The password: SEIRAN_PASSWORD when set (even to an empty text), else asked on the terminal with
-// the echo off. nullopt when there is neither.
-std::optional<QString> remotePassword();
-
-// Points the state at the server: the remote interface, the target and the credentials. Start-up
-// then connects and logs in. Returns 0, or the exit status after a message on standard error.
+// Points the state at the server: the remote interface, the target and the credentials (the
+// password from SEIRAN_PASSWORD, else asked on the terminal with the echo off), checked as the
+// window checks them. Start-up then connects and logs in. Returns 0, or the exit status after a
+// message on standard error.
 // The manual clock is paced to real time, so the end check polls the server once a second of
 // real time, as the window does, and a long capture is not cut short.
 int setUpRemote(AnalyzerState& state, ManualClock& clock, const QString& target, const QString& user);

@@ -8,29 +8,34 @@
 #include <QLineEdit>
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 namespace seiran::app {
 
-bool prepareRemoteStart(AnalyzerState& state, const QString& target, const QString& user)
+bool prepareRemoteStart(RemoteSettings& remote, const QString& target, const QString& user)
 {
-    if (!setRemoteTarget(state.remote, target)) {
-        std::fprintf(stderr, "seiran: --remote takes HOST or HOST:PORT (port 1 to 65535), not '%s'\n",
-                     target.toUtf8().constData());
-        return false;
-    }
-    state.remote.UserID = user;
-    if (const char* password = std::getenv("SEIRAN_PASSWORD")) {
-        state.remote.Password = QString::fromLocal8Bit(password);
-    } else {
+    const QString refused = takeRemoteOptions(remote, target, user, []() -> std::optional<QString> {
         bool ok = false;
         const QString typed = QInputDialog::getText(nullptr, QStringLiteral("インターフェース"), QStringLiteral("パスワード"),
                                                     QLineEdit::Password, QString(), &ok);
-        if (ok)
-            state.remote.Password = typed;
-    }
+        if (!ok)
+            return std::nullopt;
+        return typed;
+    });
+    if (refused.isEmpty())
+        return true;
+    std::fprintf(stderr, "seiran: %s\n", refused.toUtf8().constData());
+    return false;
+}
+
+void startOnRemote(AnalyzerState& state, const RemoteSettings& remote)
+{
+    state.remote.ServerHost = remote.ServerHost;
+    state.remote.ServerAddress = remote.ServerAddress;
+    state.remote.port = remote.port;
+    state.remote.UserID = remote.UserID;
+    state.remote.Password = remote.Password;
     state.device.InterfaceKind = kInterfaceRemote;
-    return true;
 }
 
 } // namespace seiran::app

@@ -38,6 +38,10 @@ int main(int argc, char* argv[])
         return 2;
     }
     const app::AppOptions& options = parsed.options;
+    // A server to start on is checked before there is a window or a connection.
+    RemoteSettings remote;
+    if (!options.remote.isEmpty() && !app::prepareRemoteStart(remote, options.remote, options.remoteUser))
+        return 2;
 
     // The simulated instrument runs on the window's clock, so its captures take real time too.
     RealClock clock;
@@ -52,8 +56,8 @@ int main(int argc, char* argv[])
     app::MainWindow window(clock, *usb, defaultProgramPaths());
     window.setUnattended(!options.screenshotFile.isEmpty());
     window.setTestPageShown(options.testPage);
-    if (!options.remote.isEmpty() && !app::prepareRemoteStart(window.state(), options.remote, options.remoteUser))
-        return 2;
+    if (!options.remote.isEmpty())
+        app::startOnRemote(window.state(), remote);
     app::StartOptions start;
     start.mode = options.mode;
     window.startUp(start);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace seiran {
 
@@ -138,6 +139,27 @@ bool setRemoteTarget(RemoteSettings& remote, const QString& text)
     remote.ServerAddress = address ? host : QString();
     remote.port = port;
     return true;
+}
+
+QString takeRemoteOptions(RemoteSettings& remote, const QString& target, const QString& user,
+                          const PasswordPrompt& prompt)
+{
+    RemoteSettings taken = remote;
+    if (!setRemoteTarget(taken, target))
+        return QStringLiteral("--remote takes HOST or HOST:PORT (port 1 to 65535), not '%1'").arg(target);
+    if (user.isEmpty() || !credentialFits(user))
+        return QStringLiteral("--remote needs --user ID (at most 32 bytes)");
+    std::optional<QString> password;
+    if (const char* set = std::getenv("SEIRAN_PASSWORD"))
+        password = QString::fromLocal8Bit(set);
+    else if (prompt)
+        password = prompt();
+    if (!password || password->isEmpty() || !credentialFits(*password))
+        return QStringLiteral("give the password in SEIRAN_PASSWORD or at the prompt (at most 32 bytes)");
+    taken.UserID = user;
+    taken.Password = *password;
+    remote = taken;
+    return {};
 }
 
 void RemoteLogin(AnalyzerState& state)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace seiran {
@@ -44,6 +45,19 @@ QString serverVersionText(std::uint32_t code);
 // A server named on a command line, "HOST" or "HOST:PORT" (port 1 to 65535): into the remote
 // settings, an IPv4 address as the address, anything else as the host name. False when malformed.
 bool setRemoteTarget(RemoteSettings& remote, const QString& text);
+
+// Asks the user for the password; nullopt when none was given (no terminal, a cancelled box).
+using PasswordPrompt = std::function<std::optional<QString>()>;
+
+// --remote HOST[:PORT] --user ID, as seiran and seiran-cli both take them, with the password that
+// goes with them: the server text must be well formed, and the user ID and the password given and
+// at most 32 bytes each. The password is SEIRAN_PASSWORD when that is set (even to an empty
+// text), else what `prompt` returns; the prompt comes only after the server text and the user ID
+// have passed. On success the server and the credentials are in `remote` and the result is
+// empty; otherwise `remote` is unchanged and the result is the reason, for standard error after
+// the program's name (a usage error: nothing is connected).
+QString takeRemoteOptions(RemoteSettings& remote, const QString& target, const QString& user,
+                          const PasswordPrompt& prompt);
 
 // Runs the login right after the connection is made: sends the credentials, checks the server's
 // answer (a refusal closes the connection), reads the server's instrument and status, and either

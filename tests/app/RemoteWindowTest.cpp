@@ -45,9 +45,10 @@ TEST(RemoteWindow, StartsOnTheServerAndCaptures)
     auto local = sim::makeSimulatedInstrument(7, &clock);
     app::MainWindow window(clock, *local, folder.path());
     ::setenv("SEIRAN_PASSWORD", "pw", 1);
-    ASSERT_TRUE(app::prepareRemoteStart(window.state(), QStringLiteral("127.0.0.1:%1").arg(server.port()),
-                                        QStringLiteral("alice")));
+    RemoteSettings remote;
+    ASSERT_TRUE(app::prepareRemoteStart(remote, QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("alice")));
     ::unsetenv("SEIRAN_PASSWORD");
+    app::startOnRemote(window.state(), remote);
     window.startUp({});
     AnalyzerState& state = window.state();
     EXPECT_TRUE(state.log.lines().contains(QStringLiteral("127.0.0.1に接続しました。")));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace seiran;
@@ -216,4 +218,73 @@ TEST(RemoteWire, ServerTargetsFromTheCommandLine)
         EXPECT_EQ(remote.ServerAddress, QString::fromLatin1(c.address)) << c.text;
         EXPECT_EQ(remote.port, c.port) << c.text;
     }
+}
+
+TEST(RemoteWire, CommandLineServerUserAndPasswordAreCheckedBeforeAnythingConnects)
+{
+    const QString badTarget = QStringLiteral("--remote takes HOST or HOST:PORT (port 1 to 65535), not '127.0.0.1:0'");
+    const QString badUser = QStringLiteral("--remote needs --user ID (at most 32 bytes)");
+    const QString badPassword = QStringLiteral("give the password in SEIRAN_PASSWORD or at the prompt (at most 32 bytes)");
+    const QString a32(32, QLatin1Char('a'));
+    const QString a33(33, QLatin1Char('a'));
+    const QString kana17(17, QChar(0x3042)); // 34 bytes
+    struct Case {
+        const char* name;
+        QString target;
+        QString user;
+        std::optional<QString> environment; // SEIRAN_PASSWORD; nullopt: not set
+        std::optional<QString> typed;       // what the prompt returns
+        QString refusal;                    // empty: taken
+        bool prompted;
+    };
+    const Case cases[] = {
+        {"password from the environment", "127.0.0.1:6000", "alice", QStringLiteral("pw"), QStringLiteral("no"), {}, false},
+        {"password typed", "lab-server", "alice", std::nullopt, QStringLiteral("typed"), {}, true},
+        {"32-byte user and password", "lab-server", a32, a32, std::nullopt, {}, false},
+        {"malformed server", "127.0.0.1:0", "alice", QStringLiteral("pw"), std::nullopt, badTarget, false},
+        {"no user", "127.0.0.1", "", std::nullopt, QStringLiteral("pw"), badUser, false},
+        {"33-byte user", "127.0.0.1", a33, QStringLiteral("pw"), std::nullopt, badUser, false},
+        {"34-byte kana user", "127.0.0.1", kana17, std::nullopt, QStringLiteral("pw"), badUser, false},
+        {"33-byte password", "127.0.0.1", "alice", a33, std::nullopt, badPassword, false},
+        {"33-byte password typed", "127.0.0.1", "alice", std::nullopt, a33, badPassword, true},
+        {"empty password set", "127.0.0.1", "alice", QString(), QStringLiteral("pw"), badPassword, false},
+        {"nothing typed", "127.0.0.1", "alice", std::nullopt, std::nullopt, badPassword, true},
+    };
+    const char* saved = std::getenv("SEIRAN_PASSWORD");
+    const std::optional<QByteArray> restore = saved ? std::optional(QByteArray(saved)) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment)
+            ::setenv("SEIRAN_PASSWORD", c.environment->toUtf8().constData(), 1);
+        else
+            ::unsetenv("SEIRAN_PASSWORD");
+        RemoteSettings remote;
+        remote.ServerAddress = QStringLiteral("10.0.0.1");
+        remote.UserID = QStringLiteral("before");
+        remote.Password = QStringLiteral("old");
+        int prompts = 0;
+        const QString refusal = takeRemoteOptions(remote, c.target, c.user, [&] {
+            ++prompts;
+            return c.typed;
+        });
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(prompts, c.prompted ? 1 : 0);
+        if (c.refusal.isEmpty()) {
+            RemoteSettings expected;
+            ASSERT_TRUE(setRemoteTarget(expected, c.target));
+            EXPECT_EQ(remote.ServerHost, expected.ServerHost);
+            EXPECT_EQ(remote.ServerAddress, expected.ServerAddress);
+            EXPECT_EQ(remote.port, expected.port);
+            EXPECT_EQ(remote.UserID, c.user);
+            EXPECT_EQ(remote.Password, c.environment ? *c.environment : *c.typed);
+        } else {
+            EXPECT_EQ(remote.ServerAddress, QStringLiteral("10.0.0.1"));
+            EXPECT_EQ(remote.UserID, QStringLiteral("before"));
+            EXPECT_EQ(remote.Password, QStringLiteral("old"));
+        }
+    }
+    if (restore)
+        ::setenv("SEIRAN_PASSWORD", restore->constData(), 1);
+    else
+        ::unsetenv("SEIRAN_PASSWORD");
 }
