@@ -106,10 +106,16 @@ struct Rig {
     bool loggedIn = false;
 };
 
+// Made on first use and ended in main while the application object still lives: the server
+// thread's event loop can be told to quit only then (at exit the quit was never delivered and
+// the program hung after printing nothing).
+std::unique_ptr<Rig> g_rig;
+
 Rig& rig()
 {
-    static Rig r;
-    return r;
+    if (!g_rig)
+        g_rig = std::make_unique<Rig>();
+    return *g_rig;
 }
 
 bool ready(benchmark::State& bench)
@@ -182,5 +188,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_rig.reset();
     return 0;
 }
