@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -203,6 +204,7 @@ BENCHMARK(BM_LoginResultRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()
 void BM_FullMemoryRead(benchmark::State& state)
 {
     Server& s = server();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int block = 0; block < 512; ++block)
             if (!s.exchange(request(s.next(), kMemoryModule, 0x33, 0, 2048))) {
@@ -210,10 +212,13 @@ void BM_FullMemoryRead(benchmark::State& state)
                 return;
             }
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetBytesProcessed(state.iterations() * 512 * 2048);
     state.counters["requests/s"] = benchmark::Counter(double(state.iterations()) * 512, benchmark::Counter::kIsRate);
-    // How many times faster than a client that waits 100 ms for each answer (51.2 s a read).
-    state.counters["speedup_vs_100ms_polling"] = benchmark::Counter(51.2 * double(state.iterations()), benchmark::Counter::kIsRate);
+    // How many times faster than a client that waits 100 ms for each answer (51.2 s a read): a
+    // plain ratio, not a rate.
+    if (state.iterations() > 0 && elapsed.count() > 0)
+        state.counters["times_faster_than_100ms_polling"] = 51.2 * double(state.iterations()) / elapsed.count();
 }
 BENCHMARK(BM_FullMemoryRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
