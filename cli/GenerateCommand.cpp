@@ -192,18 +192,20 @@ void printPattern(const AnalyzerState& state, int page, int first, int last)
 }
 
 // The analyzer interval that divides the generator's, the longest; its ratio goes to `ratio`.
+// -1 when none does: such a capture cannot hold a whole number of samples a cell.
 int captureIntervalFor(const AnalyzerState& state, int analyzerPage, double generatorNs, int* ratio)
 {
     const int period = state.pageClockPeriod(analyzerPage);
     const int entries = int(BuildIntervalList(analyzerPage, period, state.instrument.HardwareMode).size());
-    int best = 0;
+    int best = -1;
     for (int i = 0; i < entries; ++i) {
         const double ns = IntervalNanoseconds(period, i);
         const double r = generatorNs / ns;
         if (ns <= generatorNs && std::abs(r - std::round(r)) < 1e-9)
             best = i;
     }
-    *ratio = int(std::lround(generatorNs / IntervalNanoseconds(period, best)));
+    if (best >= 0)
+        *ratio = int(std::lround(generatorNs / IntervalNanoseconds(period, best)));
     return best;
 }
 
@@ -259,14 +261,20 @@ bool captureMatchesPattern(const AnalyzerState& state, int analyzerPage, int gen
 // Starts a capture of what page o.page plays on analyzer page o.capturePage: no trigger
 // conditions, the trigger at the left, at the analyzer interval that divides the generator's; the
 // samples a cell go to `ratio`. Returns once the trigger is armed (the capture then runs from that
-// instant on); false when the capture did not start (the log says why).
+// instant on); false when the capture did not start (the log or a line says why).
 bool startLoopBackCapture(AnalyzerState& state, ManualClock& clock, const GenerateOptions& o, int* ratio)
 {
     const int q = o.capturePage;
     PageState& a = state.pages[std::size_t(q)];
     const PageState& g = state.pages[std::size_t(o.page)];
     const double generatorNs = IntervalNanoseconds(state.pageClockPeriod(o.page), g.intervalIndex);
-    cmbAnaIntervalChange(state, q, captureIntervalFor(state, q, generatorNs, ratio));
+    const int interval = captureIntervalFor(state, q, generatorNs, ratio);
+    if (interval < 0) {
+        std::printf("loop-back: no interval of page %d divides the generator's %s\n", q,
+                    state.intervalText(o.page).toUtf8().constData());
+        return false;
+    }
+    cmbAnaIntervalChange(state, q, interval);
     a.triggerText[0] = kPositionLeft;
     for (int c = 0; c < kMaxChannels; ++c)
         a.triggerText[std::size_t(1 + c)] = QStringLiteral("-");
