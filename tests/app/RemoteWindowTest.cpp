@@ -1,10 +1,14 @@
 // The window on a device server: started with --remote, and switched over in the interface
-// dialog; it logs in, downloads, and captures through the server.
+// dialog; it logs in, downloads, and captures through the server (the link tests' server, and
+// tobira-server's own core run on a thread of the test).
 
+#include "AnalyzerPanel.h"
 #include "FakeServer.h"
 #include "InterfaceDialog.h"
 #include "ManualClock.h"
 #include "RemoteStart.h"
+#include "ServerHarness.h"
+#include "SimAnalyzerModule.h"
 #include "SimulatedInstrument.h"
 #include "WindowFixture.h"
 #include "capture/RunControl.h"
@@ -15,11 +19,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 using namespace seiran;
 
@@ -30,6 +39,41 @@ const QString kHardwareOk = QStringLiteral("ハードウェアは正常です。
 QAction* menuItem(app::MainWindow& window, const char* name)
 {
     return window.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// Interface (インターフェース) → リモート on 127.0.0.1 with these credentials → OK, as the user does it.
+void switchToServerInTheDialog(app::MainWindow& window, const QString& userId, const QString& password)
+{
+    QTimer::singleShot(0, &window, [&window, userId, password] {
+        app::InterfaceDialog& box = window.interfaceDialog();
+        box.cmbInterface()->setCurrentIndex(box.cmbInterface()->findText(QStringLiteral("リモート")));
+        box.edtServerAD()->setText(QStringLiteral("127.0.0.1"));
+        box.edtUserID()->setText(userId);
+        box.edtPassword()->setText(password);
+        box.okButton()->click();
+    });
+    window.mnuInterfaceClick();
+}
+
+// The server's instrument samples in real time: the window's manual clock is moved on only as far
+// as real time has moved, until done() holds or `limitMs` of real time have passed.
+bool runInStepWithServer(ManualClock& clock, const std::function<bool()>& done, int limitMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t shown = 0;
+    while (!done()) {
+        const std::int64_t real =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (real >= limitMs)
+            return false;
+        if (real > shown) {
+            clock.advance(int(real - shown));
+            shown = real;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -73,15 +117,7 @@ TEST(RemoteWindow, TheInterfaceDialogSwitchesToTheServer)
     server.start();
     window.state().remote.port = server.port();
 
-    QTimer::singleShot(0, &window, [&window] {
-        app::InterfaceDialog& box = window.interfaceDialog();
-        box.cmbInterface()->setCurrentIndex(box.cmbInterface()->findText(QStringLiteral("リモート")));
-        box.edtServerAD()->setText(QStringLiteral("127.0.0.1"));
-        box.edtUserID()->setText(QStringLiteral("alice"));
-        box.edtPassword()->setText(QStringLiteral("pw"));
-        box.okButton()->click();
-    });
-    window.mnuInterfaceClick();
+    switchToServerInTheDialog(window, QStringLiteral("alice"), QStringLiteral("pw"));
 
     AnalyzerState& state = window.state();
     EXPECT_TRUE(state.device.isRemote());
@@ -89,4 +125,64 @@ TEST(RemoteWindow, TheInterfaceDialogSwitchesToTheServer)
     EXPECT_EQ(state.log.lastLine(), kHardwareOk);
     EXPECT_TRUE(menuItem(window, "mnuHardware")->isEnabled());
     EXPECT_TRUE(menuItem(window, "mnuRun")->isEnabled());
+}
+
+TEST(RemoteWindow, AfterTheInterfaceDialogRunOnPageZeroCapturesThroughTobiraServer)
+{
+    // Declared first, so the server outlives the window and its connection.
+    server::test::ServerThread server(11, {}, QStringLiteral("alice"), QStringLiteral("pw"));
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 7);
+    app::MainWindow& window = *rig.window;
+    rig.folder.addConfiguration(startMode(11), 11);
+    AnalyzerState& state = window.state();
+    state.remote.port = server.port();
+
+    switchToServerInTheDialog(window, QStringLiteral("alice"), QStringLiteral("pw"));
+    ASSERT_TRUE(state.device.isRemote());
+    ASSERT_EQ(state.device.DeviceType, 11) << state.log.lines().join(u'\n').toStdString();
+    ASSERT_EQ(state.log.lastLine(), kHardwareOk);
+
+    window.showPage(0);
+    const PageState& p = state.pages[0];
+    ASSERT_FALSE(p.hasData);
+    QTest::mouseClick(window.analyzerPanel().btnAnaRun(), Qt::LeftButton);
+    ASSERT_TRUE(p.running);
+    ASSERT_TRUE(runInStepWithServer(clock, [&] { return !p.running && !p.stopRequested; }, 60 * 1000))
+        << state.log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(p.hasData);
+    EXPECT_EQ(state.log.lastLine(), QStringLiteral("ロジアナ１ 測定が終わりました。"));
+    EXPECT_TRUE(state.device.isRemote());
+
+    // The page against what the server's instrument sampled, read on the server's thread.
+    bool captured = false;
+    int countsWrong = 0;
+    int levelsWrong = 0;
+    int edges = 0;
+    std::int64_t compared = 0;
+    server.run([&](server::ServerRuntime& runtime) {
+        auto* instrument = dynamic_cast<sim::SimInstrument*>(runtime.usb());
+        sim::SimAnalyzerModule* module = instrument ? sim::simulatedAnalyzer(*instrument, p.PageModule) : nullptr;
+        if (!module)
+            return;
+        const sim::GroundTruth& truth = module->groundTruth();
+        captured = truth.captured && !truth.compressed;
+        countsWrong = (p.dataCount != truth.dataCount) + (p.triggerPosition != truth.triggerIndex);
+        // The last samples of a deep capture are the module's start-up, which the host leaves out.
+        const int shown = std::min(p.dataCount, truth.dataCount) - (p.dataCount > 32000 ? module->startupSamples() : 0);
+        for (int j = 0; j < shown; ++j) {
+            if (!truth.carried.empty() && truth.carried[std::size_t(j)] == 0)
+                continue;
+            ++compared;
+            for (int ch = 0; ch < p.channelCount; ++ch) {
+                levelsWrong += p.sampleBits.level(ch, j) != truth.level(ch, j);
+                edges += j > 0 && truth.level(ch, j) != truth.level(ch, j - 1);
+            }
+        }
+    });
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(countsWrong, 0) << "samples " << p.dataCount << ", trigger at " << p.triggerPosition;
+    EXPECT_GT(compared, p.dataCount / 2);
+    EXPECT_GT(edges, 0) << "the instrument's signals change over the capture";
+    EXPECT_EQ(levelsWrong, 0);
 }
