@@ -25,10 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <thread>
 
 using namespace seiran;
 
@@ -53,27 +50,6 @@ void switchToServerInTheDialog(app::MainWindow& window, const QString& userId, c
         box.okButton()->click();
     });
     window.mnuInterfaceClick();
-}
-
-// The server's instrument samples in real time: the window's manual clock is moved on only as far
-// as real time has moved, until done() holds or `limitMs` of real time have passed.
-bool runInStepWithServer(ManualClock& clock, const std::function<bool()>& done, int limitMs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    std::int64_t shown = 0;
-    while (!done()) {
-        const std::int64_t real =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (real >= limitMs)
-            return false;
-        if (real > shown) {
-            clock.advance(int(real - shown));
-            shown = real;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -148,7 +124,7 @@ TEST(RemoteWindow, AfterTheInterfaceDialogRunOnPageZeroCapturesThroughTobiraServ
     ASSERT_FALSE(p.hasData);
     QTest::mouseClick(window.analyzerPanel().btnAnaRun(), Qt::LeftButton);
     ASSERT_TRUE(p.running);
-    ASSERT_TRUE(runInStepWithServer(clock, [&] { return !p.running && !p.stopRequested; }, 60 * 1000))
+    ASSERT_TRUE(server::test::runInStepWithServer(clock, [&] { return !p.running && !p.stopRequested; }, 60 * 1000))
         << state.log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(p.hasData);
     EXPECT_EQ(state.log.lastLine(), QStringLiteral("ロジアナ１ 測定が終わりました。"));

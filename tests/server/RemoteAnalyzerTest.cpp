@@ -21,10 +21,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 using namespace seiran;
@@ -79,27 +75,6 @@ struct RemoteCase {
     const char* mode; // nullptr: the start mode
 };
 
-// The server's instrument samples in real time, so the analyzer's timers must not run ahead of
-// it: the manual clock is moved on only as far as real time has moved, until done() holds or
-// `limitMs` of real time have passed.
-bool runInStepWithServer(ManualClock& clock, const std::function<bool()>& done, int limitMs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    std::int64_t shown = 0;
-    while (!done()) {
-        const std::int64_t real =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (real >= limitMs)
-            return false;
-        if (real > shown) {
-            clock.advance(int(real - shown));
-            shown = real;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    return true;
-}
 
 class RemoteAnalyzer : public ::testing::TestWithParam<RemoteCase> {};
 

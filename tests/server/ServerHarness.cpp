@@ -1,5 +1,7 @@
 #include "ServerHarness.h"
 
+#include "ManualClock.h"
+
 #include "ServerState.h"
 #include "TobiraServer.h"
 
@@ -22,6 +24,7 @@ using TestApplication = QCoreApplication;
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace seiran::server::test {
 
@@ -298,6 +301,25 @@ int ServerThread::connectionCount()
     int count = 0;
     run([&](ServerRuntime& r) { count = r.server()->connectionCount(); });
     return count;
+}
+
+bool runInStepWithServer(ManualClock& clock, const std::function<bool()>& done, int limitMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t shown = 0;
+    while (!done()) {
+        const std::int64_t real =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (real >= limitMs)
+            return false;
+        if (real > shown) {
+            clock.advance(int(real - shown));
+            shown = real;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
 }
 
 } // namespace seiran::server::test

@@ -17,6 +17,10 @@
 #include <optional>
 #include <vector>
 
+namespace seiran {
+class ManualClock;
+}
+
 namespace seiran::server::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -99,5 +103,10 @@ private:
     std::unique_ptr<Thread> m_thread;
     quint16 m_port = 0;
 };
+
+// The server's instrument samples in real time, so an analyzer on a manual clock must not run
+// ahead of it: the clock is moved on only as far as real time has moved, until done() holds
+// (true) or `limitMs` of real time have passed (false).
+bool runInStepWithServer(ManualClock& clock, const std::function<bool()>& done, int limitMs);
 
 } // namespace seiran::server::test
