@@ -69,10 +69,14 @@ for needed in libqt6core6 libqt6widgets6 libusb-1.0-0 qt6-qpa-plugins seiran-ude
 done
 
 # The libraries a package names when dpkg-shlibdeps is not there (CPACK_SEIRAN_<COMPONENT>_LIBRARIES)
-# are the packages dpkg-shlibdeps finds for the programs.
+# are the packages dpkg-shlibdeps finds for the programs. Only a release-like build can say so: a
+# sanitizer build links the sanitizers' run-time libraries and, unoptimised, more of Qt's.
+sanitized=false
+grep -q '^CMAKE_CXX_FLAGS:STRING=.*-fsanitize=' "$build/CMakeCache.txt" && sanitized=true
 library_names() { tr ',' '\n' | sed 's/(.*//; s/ //g' | grep -v -x -e seiran-udev -e qt6-qpa-plugins -e adduser | sort; }
 check_libraries() {
     local component=$1 deb=$2 found listed
+    $sanitized && return 0
     found=$(dpkg-deb --field "$deb" Depends | library_names)
     listed=$(sed -n "s/^set(CPACK_SEIRAN_${component}_LIBRARIES \"\(.*\)\")$/\1/p" "$build/CPackConfig.cmake" | library_names)
     [ -n "$listed" ] || fail "CPackConfig.cmake lists no CPACK_SEIRAN_${component}_LIBRARIES"
