@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static wire::Answer answer;
     static wire::Request request;
 
-    const QString peer = QStringLiteral("fuzz");
+    const Peer peer{QStringLiteral("fuzz"), 1};
     std::span<const std::uint8_t> rest(data, size);
     while (!rest.empty()) {
         const wire::FrameCheck check = wire::checkFrame(rest);
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break; // more would be waited for, or the connection would be closed
         if (!wire::parseRequest(rest.first(std::size_t(check.length)), request))
             __builtin_trap(); // a frame the check passed must parse
-        state.OwnerAddress = peer;
+        state.OwnerAddress = peer.address;
+        state.OwnerConnection = peer.connection;
         if (dispatcher.dispatch(request, peer, answer)) {
             if (answer.size < wire::kAnswerHeaderBytes || answer.size > wire::kMaxAnswerBytes
                 || (wire::readWord(answer.bytes.data()) & 0xFFFF) != std::uint32_t(answer.size))

@@ -21,11 +21,17 @@ std::int64_t LoginThrottle::scheduleLogin(const QString& address, std::int64_t n
     if (it == m_records.end())
         return nowMs;
     Record& r = it.value();
+    if (quietSince(r, nowMs)) {
+        m_records.erase(it);
+        return nowMs;
+    }
     r.lastSeenMs = nowMs;
     const int delay = delayFor(r.failures);
     if (delay == 0)
         return nowMs;
-    const std::int64_t slot = std::max(nowMs, r.nextSlotMs);
+    // Turns are booked one pause apart, but never further ahead than the ceiling: many
+    // connections failing from one address cannot push a login past the client's time-out.
+    const std::int64_t slot = std::min(std::max(nowMs, r.nextSlotMs), nowMs + m_policy.maxDelayMs);
     r.nextSlotMs = slot + delay;
     return slot;
 }
@@ -42,25 +48,27 @@ void LoginThrottle::recordResult(const QString& address, bool accepted, std::int
         it = m_records.insert(address, Record{});
     }
     Record& r = it.value();
+    if (quietSince(r, nowMs))
+        r = Record{};
     r.failures = std::min(r.failures + 1, 1000);
     r.lastSeenMs = nowMs;
+    r.lastFailureMs = nowMs;
     r.nextSlotMs = std::max(r.nextSlotMs, nowMs + delayFor(r.failures));
 }
 
-int LoginThrottle::failures(const QString& address) const
+int LoginThrottle::failures(const QString& address, std::int64_t nowMs) const
 {
     const auto it = m_records.constFind(address);
-    return it == m_records.constEnd() ? 0 : it->failures;
+    return it == m_records.constEnd() || quietSince(*it, nowMs) ? 0 : it->failures;
 }
 
 void LoginThrottle::makeRoom(std::int64_t nowMs)
 {
     if (m_records.size() < m_policy.maxAddresses)
         return;
-    // Records whose pause has long run out go first; failing that, the one seen longest ago.
-    const std::int64_t stale = nowMs - 10LL * m_policy.maxDelayMs;
+    // Records of addresses quiet long enough go first; failing that, the one seen longest ago.
     for (auto it = m_records.begin(); it != m_records.end();)
-        it = it->lastSeenMs < stale ? m_records.erase(it) : std::next(it);
+        it = quietSince(*it, nowMs) ? m_records.erase(it) : std::next(it);
     if (m_records.size() < m_policy.maxAddresses)
         return;
     auto oldest = std::min_element(m_records.begin(), m_records.end(),

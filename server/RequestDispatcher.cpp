@@ -45,11 +45,11 @@ bool RequestDispatcher::lastLoginAccepted() const
     return m_state.IdAccepted && m_state.PasswordAccepted;
 }
 
-bool RequestDispatcher::dispatch(const wire::Request& request, const QString& peerAddress, wire::Answer& answer)
+bool RequestDispatcher::dispatch(const wire::Request& request, const Peer& peer, wire::Answer& answer)
 {
     const std::uint32_t c = request.command;
     if (c == std::uint32_t(cmd::kRemoteLogin)) {
-        login(request, peerAddress);
+        login(request, peer);
         answer.start(request.sequence, 0);
         return true;
     }
@@ -57,8 +57,9 @@ bool RequestDispatcher::dispatch(const wire::Request& request, const QString& pe
         loginResult(request, answer);
         return true;
     }
-    // Everything else is served only to the owner; anyone else gets no answer.
-    if (m_state.OwnerAddress.isEmpty() || peerAddress != m_state.OwnerAddress)
+    // Everything else is served only on the owner's connection; anyone else, another connection
+    // from the owner's address too, gets no answer.
+    if (m_state.OwnerConnection == 0 || peer.connection != m_state.OwnerConnection)
         return false;
 
     if (c == std::uint32_t(cmd::kRemoteInstrument)) {
@@ -87,7 +88,7 @@ bool RequestDispatcher::dispatch(const wire::Request& request, const QString& pe
     return true;
 }
 
-void RequestDispatcher::login(const wire::Request& request, const QString& peerAddress)
+void RequestDispatcher::login(const wire::Request& request, const Peer& peer)
 {
     // Password in parameter bytes 0-31, user ID in bytes 32-63. Both are compared whatever the
     // other's result, so the answer's timing tells nothing about which one was wrong.
@@ -102,7 +103,8 @@ void RequestDispatcher::login(const wire::Request& request, const QString& peerA
     if (!m_state.credentialsSet())
         m_log.addLine(msg::kSetCredentials);
     if (idMatches && passwordMatches) {
-        m_state.OwnerAddress = peerAddress;
+        m_state.OwnerAddress = peer.address;
+        m_state.OwnerConnection = peer.connection;
         m_state.InstrumentHeld = true;
     }
 }

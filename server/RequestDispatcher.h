@@ -4,22 +4,31 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace seiran::server {
 
 class DeviceRelay;
 class ServerLog;
 struct ServerState;
 
+// The client a request came from: its remote address and the number of its connection (never 0;
+// each connection the server accepts gets a number of its own).
+struct Peer {
+    QString address;
+    std::uint64_t connection = 0;
+};
+
 // Serves one request of a client, as a function on the server state: the login and its result
-// for anyone, everything else only for the client at the owner's address, relayed to the
+// for anyone, everything else only on the connection that logged in last, relayed to the
 // instrument. Knows nothing of sockets, so tests and the fuzz target call it directly.
 class RequestDispatcher {
 public:
     RequestDispatcher(ServerState& state, DeviceRelay& relay, ServerLog& log);
 
-    // Serves `request` from the client at `peerAddress`. True when `answer` holds the answer to
-    // send; false when the request is not answered (a client that does not own the instrument).
-    bool dispatch(const wire::Request& request, const QString& peerAddress, wire::Answer& answer);
+    // Serves `request` from `peer`. True when `answer` holds the answer to send; false when the
+    // request is not answered (a connection that does not own the instrument).
+    bool dispatch(const wire::Request& request, const Peer& peer, wire::Answer& answer);
 
     // Whether the request is a login (the connection layer paces those).
     static bool isLogin(const wire::Request& request);
@@ -27,7 +36,7 @@ public:
     bool lastLoginAccepted() const;
 
 private:
-    void login(const wire::Request& request, const QString& peerAddress);
+    void login(const wire::Request& request, const Peer& peer);
     void loginResult(const wire::Request& request, wire::Answer& answer) const;
     void instrumentInfo(const wire::Request& request, wire::Answer& answer) const;
     void allSlots(const wire::Request& request, wire::Answer& answer, bool properties);

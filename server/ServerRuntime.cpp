@@ -22,7 +22,7 @@ ServerRuntime::~ServerRuntime()
 bool ServerRuntime::start(const RuntimeOptions& options)
 {
     m_server = std::make_unique<TobiraServer>(m_state, m_relay, m_log, options.limits);
-    const bool listening = m_server->listen(options.port);
+    const bool listening = m_server->listen(options.port, options.listenAddress);
 
     if (options.simulatedType > 0) {
         m_clock = std::make_unique<RealClock>();

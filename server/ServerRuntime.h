@@ -4,6 +4,8 @@
 #include "ServerState.h"
 #include "TobiraServer.h"
 
+#include <QHostAddress>
+
 #include <memory>
 
 namespace seiran {
@@ -20,6 +22,7 @@ inline constexpr quint16 kDefaultPort = 55000;
 
 struct RuntimeOptions {
     quint16 port = kDefaultPort;
+    QHostAddress listenAddress = QHostAddress::Any; // every address of the machine
     int simulatedType = 0;        // 1 to 13: serve the simulated instrument of that type; 0: USB
     ServerLimits limits;
 };

@@ -45,7 +45,11 @@ struct ServerState {
     Credential Password;
     bool IdAccepted = false;
     bool PasswordAccepted = false;
-    QString OwnerAddress;        // empty while the instrument is free
+    QString OwnerAddress;        // empty while the instrument is free; shown in the log and list
+    // The connection that logged in and holds the instrument (0 while free): only its requests
+    // are served, so other connections from the same address (one NAT, one SSH tunnel, a second
+    // analyzer on the owner's machine) are not.
+    std::uint64_t OwnerConnection = 0;
     bool InstrumentHeld = false;
 
     // The server's own instrument, reached through its own copy of the device layer.
@@ -63,6 +67,7 @@ struct ServerState {
         IdAccepted = false;
         PasswordAccepted = false;
         OwnerAddress.clear();
+        OwnerConnection = 0;
         InstrumentHeld = false;
     }
 };

@@ -7,6 +7,7 @@
 #include "ServerState.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,6 +19,10 @@ namespace seiran::server {
 namespace {
 
 constexpr int kSweepIntervalMs = 500;
+// Host names remembered, and lookups in flight at once: many addresses connecting make the
+// server ask the name service only this much.
+constexpr int kMaxHostNames = 1024;
+constexpr int kMaxLookups = 16;
 
 QString faultText(const wire::FrameCheck& check)
 {
@@ -44,6 +49,7 @@ QString addressText(const QTcpSocket& socket)
 
 struct TobiraServer::Connection {
     QPointer<QTcpSocket> socket;
+    std::uint64_t id = 0;         // numbered in the order accepted, from 1
     QString address;
     std::array<std::uint8_t, wire::kMaxRequestBytes> buffer{};
     int filled = 0;
@@ -51,7 +57,7 @@ struct TobiraServer::Connection {
     qint64 lastRequestMs = 0;     // when the last whole request (or the connection) came
     qint64 backlogSinceMs = -1;   // since when answers pile up unread
     bool paused = false;          // a login waits for its turn
-    bool loggedIn = false;        // a login on this connection succeeded: never evicted
+    bool loggedIn = false;        // a login on this connection succeeded
     wire::Request pending;        // that login
 };
 
@@ -77,7 +83,7 @@ TobiraServer::~TobiraServer()
     close();
 }
 
-bool TobiraServer::listen(quint16 port)
+bool TobiraServer::listen(quint16 port, const QHostAddress& address)
 {
     if (!m_listener) {
         m_listener = new QTcpServer(this);
@@ -85,7 +91,7 @@ bool TobiraServer::listen(quint16 port)
         m_listener->setMaxPendingConnections(m_limits.maxConnections);
         connect(m_listener, &QTcpServer::newConnection, this, &TobiraServer::acceptConnections);
     }
-    if (!m_listener->listen(QHostAddress::Any, port)) {
+    if (!m_listener->listen(address, port)) {
         m_log.addLine(msg::kListenFailed.arg(port) + QStringLiteral(" (") + m_listener->errorString() + u')');
         return false;
     }
@@ -101,6 +107,9 @@ quint16 TobiraServer::port() const
 
 void TobiraServer::close()
 {
+    for (const int id : std::as_const(m_lookups))
+        QHostInfo::abortHostLookup(id);
+    m_lookups.clear();
     m_sweepTimer.stop();
     m_listTimer.stop();
     if (m_listener)
@@ -122,9 +131,15 @@ void TobiraServer::acceptConnections()
 {
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
         const QString address = addressText(*socket);
-        const bool addressFull = connectionsFrom(address) >= m_limits.maxConnectionsPerAddress;
-        const bool serverFull = int(m_connections.size()) >= m_limits.maxConnections;
-        if ((addressFull || serverFull) && !evictIdleConnection(addressFull ? address : QString())) {
+        // Room is made, never refused: the oldest connection that has not logged in gives its
+        // place (one from this address when the address has used up its share). The owner's
+        // connection is never closed for a newcomer.
+        if (unauthenticatedFrom(address) >= m_limits.maxUnauthenticatedPerAddress)
+            evictOldest(address);
+        if (unauthenticatedFrom(QString()) >= m_limits.maxUnauthenticated
+            || int(m_connections.size()) >= m_limits.maxConnections)
+            evictOldest(QString());
+        if (int(m_connections.size()) >= m_limits.maxConnections) {
             m_log.addLine(logTimeStamp() + msg::kTooManyConnections + address);
             socket->abort();
             socket->deleteLater();
@@ -135,6 +150,7 @@ void TobiraServer::acceptConnections()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* c = new Connection;
         c->socket = socket;
+        c->id = ++m_lastConnectionId;
         c->address = address;
         c->lastRequestMs = m_clock.elapsed();
         m_connections.insert(socket, c);
@@ -142,8 +158,8 @@ void TobiraServer::acceptConnections()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { serve(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (find(socket))
-                m_log.addLine(logTimeStamp() + msg::kDisconnected + addressText(*socket));
+            if (Connection* gone = find(socket))
+                m_log.addLine(logTimeStamp() + msg::kDisconnected + clientText(gone->address));
             forget(socket);
             socket->deleteLater();
         });
@@ -152,7 +168,7 @@ void TobiraServer::acceptConnections()
             if (error != QAbstractSocket::RemoteHostClosedError && find(socket))
                 m_log.addLine(logTimeStamp() + u'　' + addressText(*socket) + msg::kConnectionError);
         });
-        m_log.addLine(logTimeStamp() + msg::kConnected + address);
+        m_log.addLine(logTimeStamp() + msg::kConnected + clientText(address));
         scheduleRefresh();
         // Bytes that came with the connection are served at once.
         if (socket->bytesAvailable() > 0)
@@ -160,20 +176,22 @@ void TobiraServer::acceptConnections()
     }
 }
 
-int TobiraServer::connectionsFrom(const QString& address) const
+int TobiraServer::unauthenticatedFrom(const QString& address) const
 {
-    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
-                             [&](const Connection* c) { return c->address == address; }));
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(), [&](const Connection* c) {
+        return !c->loggedIn && (address.isEmpty() || c->address == address);
+    }));
 }
 
-bool TobiraServer::evictIdleConnection(const QString& address)
+bool TobiraServer::evictOldest(const QString& address)
 {
-    const qint64 now = m_clock.elapsed();
+    // Connections that never logged in go first, the oldest of them; then one that logged in
+    // but has since been taken over. The owner's never.
     Connection* victim = nullptr;
     for (Connection* c : std::as_const(m_connections)) {
-        if ((!address.isEmpty() && c->address != address) || c->loggedIn || c->paused || now - c->lastRequestMs < m_limits.idleEvictMs)
+        if ((!address.isEmpty() && c->address != address) || c->id == m_state.OwnerConnection)
             continue;
-        if (!victim || c->lastRequestMs < victim->lastRequestMs)
+        if (!victim || (victim->loggedIn && !c->loggedIn) || (victim->loggedIn == c->loggedIn && c->id < victim->id))
             victim = c;
     }
     if (!victim)
@@ -267,13 +285,13 @@ void TobiraServer::resumeAfterPause(QTcpSocket* socket)
 void TobiraServer::answer(Connection& c, const wire::Request& request)
 {
     const bool login = RequestDispatcher::isLogin(request);
-    if (m_dispatcher->dispatch(request, c.address, m_answer))
+    if (m_dispatcher->dispatch(request, Peer{c.address, c.id}, m_answer))
         c.socket->write(reinterpret_cast<const char*>(m_answer.bytes.data()), m_answer.size);
     if (!login)
         return;
     const bool accepted = m_dispatcher->lastLoginAccepted();
     m_throttle.recordResult(c.address, accepted, m_clock.elapsed());
-    if (!accepted && m_throttle.failures(c.address) == m_limits.loginPolicy.freeFailures)
+    if (!accepted && m_throttle.failures(c.address, m_clock.elapsed()) == m_limits.loginPolicy.freeFailures)
         m_log.addLine(logTimeStamp() + msg::kLoginDelayed + c.address);
     if (accepted) {
         c.loggedIn = true;
@@ -305,7 +323,7 @@ void TobiraServer::drop(QTcpSocket* socket, const QString& why)
         return;
     // The reason line names the address itself unless the caller already added details.
     m_log.addLine(logTimeStamp() + (why.endsWith(u'=') ? why + c->address : why));
-    m_log.addLine(logTimeStamp() + msg::kDisconnected + c->address);
+    m_log.addLine(logTimeStamp() + msg::kDisconnected + clientText(c->address));
     forget(socket);
     // Answers already given still reach the client when they can go at once; a client that does
     // not take them is cut off without waiting.
@@ -335,6 +353,42 @@ void TobiraServer::scheduleRefresh()
     QMetaObject::invokeMethod(this, &TobiraServer::refreshClients, Qt::QueuedConnection);
 }
 
+QString TobiraServer::clientText(const QString& address)
+{
+    const QString host = hostName(address);
+    return host.isEmpty() ? address : address + msg::kHostName + host;
+}
+
+QString TobiraServer::hostName(const QString& address)
+{
+    const auto known = m_hostNames.constFind(address);
+    if (known != m_hostNames.constEnd())
+        return *known;
+    if (address.isEmpty() || m_lookups.contains(address) || m_lookups.size() >= kMaxLookups)
+        return {};
+    // The name service answers on a thread of its own; requests are served meanwhile, and the
+    // name shows in the lines and the list from the moment it is known.
+    const int id = QHostInfo::lookupHost(address, this, [this, address](const QHostInfo& info) {
+        hostNameFound(address, info);
+    });
+    m_lookups.insert(address, id);
+    return {};
+}
+
+void TobiraServer::hostNameFound(const QString& address, const QHostInfo& info)
+{
+    m_lookups.remove(address);
+    if (m_hostNames.size() >= kMaxHostNames)
+        m_hostNames.clear();
+    // A failed reverse lookup gives the address back as the name: no name then.
+    QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
+    if (name == address || QHostAddress(name) == QHostAddress(address))
+        name.clear();
+    name.removeIf([](QChar c) { return !c.isPrint() || c.isSpace(); });
+    m_hostNames.insert(address, name.left(255));
+    scheduleRefresh();
+}
+
 void TobiraServer::refreshClients()
 {
     m_refreshQueued = false;
@@ -343,14 +397,14 @@ void TobiraServer::refreshClients()
     for (const Connection* c : std::as_const(m_connections)) {
         if (c->address.isEmpty())
             continue;
-        // No host name is looked up: a reverse lookup per connection would let anyone who can
-        // connect make the server query the name service at will.
-        lines.append(QStringLiteral("IPアドレス=") + c->address);
-        ownerConnected = ownerConnected || c->address == m_state.OwnerAddress;
+        lines.append(QStringLiteral("IPアドレス=") + clientText(c->address));
+        ownerConnected = ownerConnected || c->id == m_state.OwnerConnection;
     }
     lines.sort();
-    // With no owner there is nothing to free; the flags of a failed login stay for its 0xC2.
-    if (!ownerConnected && (!m_state.OwnerAddress.isEmpty() || m_state.InstrumentHeld))
+    // The instrument is freed when the connection that holds it is gone, even while other
+    // connections from its address remain. With no owner there is nothing to free; the flags of
+    // a failed login stay for its 0xC2.
+    if (!ownerConnected && (m_state.OwnerConnection != 0 || m_state.InstrumentHeld))
         m_state.freeInstrument();
     m_clientList = lines;
     emit clientListChanged(lines);

@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+class QHostAddress;
+class QHostInfo;
 class QTcpServer;
 class QTcpSocket;
 
@@ -25,8 +27,10 @@ struct ServerState;
 // How much the server gives each client before it stops serving it.
 struct ServerLimits {
     int maxConnections = 64;
-    // Connections from one address: one machine cannot take every place.
-    int maxConnectionsPerAddress = 16;
+    // Connections that have not logged in, in all and from one address: beyond these the oldest
+    // of them is closed for a newcomer, so no client can keep a login out by holding places.
+    int maxUnauthenticated = 48;
+    int maxUnauthenticatedPerAddress = 16;
     // A request that has begun must be complete within this time, or its connection is closed.
     int requestDeadlineMs = 10000;
     // Answers a client has not taken yet; above this the server reads nothing more from it, and
@@ -34,9 +38,6 @@ struct ServerLimits {
     int maxUnsentAnswerBytes = 64 * 1024;
     // Bytes read ahead from one socket; the rest waits in the network stack (TCP flow control).
     int readBufferBytes = 16 * 1024;
-    // When the connection limit is reached, a connection that has sent nothing for this long
-    // gives its place to the newcomer (never one that has logged in).
-    int idleEvictMs = 10000;
     // The client list is refreshed, and a gone owner's instrument freed, this often.
     int clientListIntervalMs = 30000;
     LoginThrottle::Policy loginPolicy;
@@ -55,9 +56,9 @@ public:
                  QObject* parent = nullptr);
     ~TobiraServer() override;
 
-    // Listens on every address at `port` (0: any free port). False, with a log line, when the
-    // port cannot be had.
-    bool listen(quint16 port);
+    // Listens at `port` (0: any free port) on `address`: every address of the machine unless one
+    // is named. False, with a log line, when the port cannot be had there.
+    bool listen(quint16 port, const QHostAddress& address);
     quint16 port() const;
     // Stops listening and closes every connection.
     void close();
@@ -83,12 +84,19 @@ private:
     void sweep();
     void drop(QTcpSocket* socket, const QString& why);
     void forget(QTcpSocket* socket);
-    // Closes the connection idle longest that may give its place (from `address` when not
-    // empty); false when none may.
-    bool evictIdleConnection(const QString& address);
-    int connectionsFrom(const QString& address) const;
+    // Closes the oldest connection that may give its place (from `address` when not empty);
+    // false when none may.
+    bool evictOldest(const QString& address);
+    // Connections that have not logged in (from `address` when not empty).
+    int unauthenticatedFrom(const QString& address) const;
     void scheduleRefresh();
     Connection* find(QTcpSocket* socket) const;
+    // The host name of a client address as far as known ("" while unknown or when it has none);
+    // asks the name service once for an address not seen yet, without waiting for it.
+    QString hostName(const QString& address);
+    void hostNameFound(const QString& address, const QHostInfo& info);
+    // The address part of log lines and of the client list: A, then "　マシン名=" + H when known.
+    QString clientText(const QString& address);
 
     ServerState& m_state;
     DeviceRelay& m_relay;
@@ -103,6 +111,9 @@ private:
     QElapsedTimer m_clock;
     QStringList m_clientList;
     bool m_refreshQueued = false;
+    std::uint64_t m_lastConnectionId = 0;
+    QHash<QString, QString> m_hostNames;  // address -> host name, "" for none; bounded
+    QHash<QString, int> m_lookups;        // addresses being looked up -> lookup id
     wire::Answer m_answer;
 };
 

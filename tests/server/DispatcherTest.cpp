@@ -18,8 +18,10 @@ using namespace seiran::server::test;
 
 namespace {
 
-const QString kA = QStringLiteral("192.0.2.1");
-const QString kB = QStringLiteral("192.0.2.2");
+// Two clients on machines of their own, and a second connection from the first one's machine.
+const Peer kA{QStringLiteral("192.0.2.1"), 1};
+const Peer kB{QStringLiteral("192.0.2.2"), 2};
+const Peer kA2{QStringLiteral("192.0.2.1"), 3};
 
 class DispatcherRig {
 public:
@@ -36,7 +38,7 @@ public:
     }
 
     // The answer, or nullopt when the request went unanswered.
-    std::optional<Bytes> send(const Bytes& bytes, const QString& peer)
+    std::optional<Bytes> send(const Bytes& bytes, const Peer& peer)
     {
         wire::Request request;
         EXPECT_TRUE(wire::parseRequest(bytes, request));
@@ -45,13 +47,13 @@ public:
         return Bytes(answer.bytes.begin(), answer.bytes.begin() + answer.size);
     }
 
-    bool login(const QString& peer, const std::string& id = "user", const std::string& pw = "secret")
+    bool login(const Peer& peer, const std::string& id = "user", const std::string& pw = "secret")
     {
         send(loginRequest(++sequence, id, pw), peer);
-        return state.OwnerAddress == peer && state.IdAccepted && state.PasswordAccepted;
+        return state.OwnerAddress == peer.address && state.OwnerConnection == peer.connection && state.IdAccepted && state.PasswordAccepted;
     }
 
-    std::uint32_t loginFlags(const QString& peer)
+    std::uint32_t loginFlags(const Peer& peer)
     {
         const auto a = send(readRequest(++sequence, 0, 0xC2, 8), peer);
         return a ? wordAt(*a, 12) : 0xFFFFFFFFu;
@@ -132,7 +134,7 @@ TEST(ServerLogin, ThirtyTwoCharacterIdFillsItsFieldWithoutTerminator)
     // One character short or one different is no match, at the end of the field too.
     EXPECT_FALSE(rig.login(kB, id32.substr(0, 31), pw32));
     EXPECT_FALSE(rig.login(kB, id32, pw32.substr(0, 31) + "w"));
-    EXPECT_EQ(rig.state.OwnerAddress, kA);
+    EXPECT_EQ(rig.state.OwnerAddress, kA.address);
 }
 
 TEST(ServerLogin, JapaneseCredentialsMatchInCodePage932AndUtf8)
@@ -149,12 +151,33 @@ TEST(ServerOwner, SecondClientTakesOverAndTheFirstGoesUnanswered)
     ASSERT_TRUE(rig.login(kA));
     EXPECT_TRUE(rig.send(readRequest(1, 0, 0xC3, 8), kA));
     ASSERT_TRUE(rig.login(kB));
-    EXPECT_EQ(rig.state.OwnerAddress, kB);
+    EXPECT_EQ(rig.state.OwnerAddress, kB.address);
     EXPECT_FALSE(rig.send(readRequest(2, 0, 0xC3, 8), kA));
     EXPECT_FALSE(rig.send(commandRequest(3, 1, 0x21, Bytes(8, 0)), kA));
     EXPECT_TRUE(rig.send(readRequest(4, 0, 0xC3, 8), kB));
     // The login result stays open to anyone.
     EXPECT_EQ(rig.loginFlags(kA), 7u);
+}
+
+TEST(ServerOwner, AnotherConnectionFromTheOwnersAddressIsServedOnlyAfterItsOwnLogin)
+{
+    DispatcherRig rig(11);
+    ASSERT_TRUE(rig.login(kA));
+    const std::size_t usbBefore = rig.instrument->records().size();
+    // Same address, no login: nothing but the login result, and nothing reaches the instrument.
+    EXPECT_FALSE(rig.send(readRequest(1, 0, 0xC3, 8), kA2));
+    EXPECT_FALSE(rig.send(commandRequest(2, 0, 0xE0), kA2));
+    EXPECT_FALSE(rig.send(readRequest(3, 0, 0xE1, 12), kA2));
+    EXPECT_EQ(rig.instrument->records().size(), usbBefore);
+    EXPECT_EQ(rig.loginFlags(kA2), 7u);
+    EXPECT_TRUE(rig.send(readRequest(4, 0, 0xC3, 8), kA));
+
+    // Its own login takes over, as one from another machine would; the first goes unanswered.
+    ASSERT_TRUE(rig.login(kA2));
+    EXPECT_EQ(rig.state.OwnerAddress, kA.address);
+    EXPECT_TRUE(rig.send(readRequest(5, 0, 0xC3, 8), kA2));
+    EXPECT_FALSE(rig.send(readRequest(6, 0, 0xC3, 8), kA));
+    EXPECT_FALSE(rig.send(commandRequest(7, 1, 0x21, Bytes(8, 0)), kA));
 }
 
 TEST(ServerOwner, WrongPasswordClearsTheFlagButKeepsTheOwner)
@@ -163,7 +186,7 @@ TEST(ServerOwner, WrongPasswordClearsTheFlagButKeepsTheOwner)
     ASSERT_TRUE(rig.login(kA));
     EXPECT_FALSE(rig.login(kB, "user", "guess"));
     EXPECT_EQ(rig.log.count(msg::kPasswordError), 1);
-    EXPECT_EQ(rig.state.OwnerAddress, kA);
+    EXPECT_EQ(rig.state.OwnerAddress, kA.address);
     EXPECT_EQ(rig.loginFlags(kB), 1u | 4u); // ID accepted, password not, instrument still held
     EXPECT_TRUE(rig.send(readRequest(5, 0, 0xC3, 8), kA));
     EXPECT_FALSE(rig.send(readRequest(6, 0, 0xC3, 8), kB));

@@ -5,10 +5,12 @@
 #include "ServerHarness.h"
 #include "ServerMessages.h"
 
+#include <QHostInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -21,9 +23,9 @@ ServerLimits testLimits()
 {
     ServerLimits limits;
     limits.requestDeadlineMs = 400;
-    limits.idleEvictMs = 300;
     limits.maxConnections = 32;
-    limits.maxConnectionsPerAddress = 24;
+    limits.maxUnauthenticated = 28;
+    limits.maxUnauthenticatedPerAddress = 24;
     limits.loginPolicy.freeFailures = 2;
     limits.loginPolicy.firstDelayMs = 100;
     limits.loginPolicy.maxDelayMs = 400;
@@ -201,25 +203,76 @@ TEST(ServerSocket, ManyConnectionsOpenedAndDroppedLeaveTheOwnerServed)
     EXPECT_LE(server.connectionCount(), testLimits().maxConnections);
 }
 
-TEST(ServerSocket, ConnectionLimitHoldsAndIdleStrangersMakeRoom)
+// Strangers that never log in but keep asking for the login result (which anyone may) fill
+// every place, from the owner's address or from other machines; the owner already in stays
+// served, and a user who connects now still gets a place, logs in and is served.
+TEST(ServerSocket, BusyStrangersCannotLockALoginOut)
 {
-    const ServerLimits limits = testLimits();
-    ServerThread server(11, limits);
-    Owner owner(server);
-    std::vector<std::unique_ptr<RawClient>> idle;
-    for (int i = 0; i < limits.maxConnections + 8; ++i)
-        idle.push_back(std::make_unique<RawClient>(server.port()));
-    EXPECT_TRUE(owner.stillServed());
-    EXPECT_LE(server.connectionCount(), limits.maxConnections);
+    struct Case {
+        const char* name;
+        std::vector<const char*> sources; // the strangers' addresses, in turn
+    };
+    const Case cases[] = {
+        {"all from the owner's address", {"127.0.0.1"}},
+        {"from four other machines", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}},
+    };
+    const ServerLimits limits; // as the server runs: 64 places
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerThread server(11, limits);
+        Owner owner(server);
+        std::vector<std::unique_ptr<RawClient>> strangers;
+        for (int i = 0; i < 64; ++i) {
+            strangers.push_back(std::make_unique<RawClient>());
+            ASSERT_TRUE(strangers.back()->connectTo(server.port(), c.sources[std::size_t(i) % c.sources.size()]));
+            strangers.back()->exchange(readRequest(std::uint32_t(i), 0, 0xC2, 8), 2000);
+        }
+        EXPECT_TRUE(owner.stillServed());
+        // Every stranger still open keeps busy, as the 4 s polling of a login result would.
+        int busy = 0;
+        for (auto& stranger : strangers)
+            busy += stranger->exchange(readRequest(99, 0, 0xC2, 8), 2000).has_value() ? 1 : 0;
+        EXPECT_GT(busy, 0);
+        EXPECT_LE(server.connectionCount(), limits.maxConnections);
 
-    // Once the strangers have sat idle past the eviction time, a newcomer gets a place (all come
-    // from the owner's address here: a connection that logged in is what is never evicted).
-    std::this_thread::sleep_for(std::chrono::milliseconds(limits.idleEvictMs + 100));
-    Owner second(server);
-    EXPECT_TRUE(second.stillServed());
-    EXPECT_TRUE(owner.stillServed());
-    EXPECT_LE(server.connectionCount(), limits.maxConnections);
-    EXPECT_GE(server.log().countContaining(msg::kTooManyConnections), 1);
+        // A new analyzer: a place at once, its login taken, its requests served.
+        Owner newcomer(server);
+        EXPECT_TRUE(newcomer.stillServed());
+        EXPECT_FALSE(owner.client().exchange(readRequest(owner.nextSequence(), 0, 0xC3, 8), 300))
+            << "the one taken over is still served";
+        for (auto& stranger : strangers)
+            stranger->exchange(readRequest(100, 0, 0xC2, 8), 2000);
+        EXPECT_TRUE(newcomer.stillServed()) << "the owner was closed for a stranger";
+        EXPECT_GE(server.log().countContaining(msg::kTooManyConnections), 1);
+    }
+}
+
+// Two connections from one machine (two analyzers, or two clients behind one NAT or tunnel).
+TEST(ServerSocket, OnlyTheConnectionThatLoggedInIsServedNotItsAddress)
+{
+    ServerThread server(11, testLimits());
+    Owner first(server);
+    RawClient second(server.port());
+    // Not logged in: the login result only; no instrument request is answered, none relayed.
+    EXPECT_TRUE(second.exchange(readRequest(1, 0, 0xC2, 8)));
+    EXPECT_FALSE(second.exchange(readRequest(2, 0, 0xC3, 8), 300));
+    EXPECT_FALSE(second.exchange(commandRequest(3, 0, 0xE0), 300));
+    EXPECT_TRUE(first.stillServed());
+
+    // Its own login takes over; the first is left unanswered.
+    ASSERT_TRUE(second.exchange(loginRequest(4, "user", "secret")));
+    const auto info = second.exchange(readRequest(5, 0, 0xC3, 8));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(wordAt(*info, 4), 5u);
+    EXPECT_FALSE(first.client().exchange(readRequest(first.nextSequence(), 0, 0xC3, 8), 300));
+
+    // The one taken over leaving does not free the instrument of the one that holds it.
+    first.client().close();
+    for (int i = 0; i < 100 && server.connectionCount() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.run([](ServerRuntime& runtime) { runtime.server()->refreshClients(); });
+    EXPECT_EQ(server.ownerAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(second.exchange(readRequest(6, 0, 0xC3, 8)));
 }
 
 TEST(ServerSocket, OneMachineCannotTakeEveryPlace)
@@ -242,7 +295,7 @@ TEST(ServerSocket, OneMachineCannotTakeEveryPlace)
     EXPECT_EQ(wordAt(*info, 4), 2u);
     int fromCrowd = 0;
     server.run([&](ServerRuntime& runtime) { fromCrowd = runtime.server()->connectionCount() - 1; });
-    EXPECT_LE(fromCrowd, limits.maxConnectionsPerAddress);
+    EXPECT_LE(fromCrowd, limits.maxUnauthenticatedPerAddress);
 }
 
 TEST(ServerSocket, RepeatedFailedLoginsAreSlowedButTheRightOneStillGetsIn)
@@ -267,6 +320,40 @@ TEST(ServerSocket, RepeatedFailedLoginsAreSlowedButTheRightOneStillGetsIn)
     }
 }
 
+// Fifteen connections from the user's own address keep guessing; the user's right login is
+// answered within the client's time-out (scaled to the test's shorter pauses) during the attack
+// and after it, not after every guesser's turn.
+TEST(ServerSocket, GuessersBehindTheSameAddressDoNotKeepTheRightLoginOut)
+{
+    const ServerLimits limits = testLimits();
+    ServerThread server(11, limits);
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> guessers;
+    for (int g = 0; g < 15; ++g)
+        guessers.emplace_back([&, g] {
+            RawClient guesser(server.port());
+            for (std::uint32_t s = 1; !stop && guesser.isOpen(); ++s)
+                if (!guesser.exchange(loginRequest(s, "user", "guess" + std::to_string(g)), 10000))
+                    break;
+        });
+    // A deadline a few ceilings long; waiting one turn behind each guesser would take 15.
+    const int deadlineMs = 6 * limits.loginPolicy.maxDelayMs;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * limits.loginPolicy.maxDelayMs));
+        RawClient user(server.port());
+        EXPECT_TRUE(user.exchange(loginRequest(1, "user", "secret"), deadlineMs)) << attempt;
+    }
+    EXPECT_GE(server.log().countContaining(msg::kLoginDelayed), 1);
+    stop = true;
+    for (std::thread& t : guessers)
+        t.join();
+    RawClient user(server.port());
+    ASSERT_TRUE(user.exchange(loginRequest(1, "user", "secret"), deadlineMs));
+    const auto flags = user.exchange(readRequest(2, 0, 0xC2, 8));
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(wordAt(*flags, 12), 7u);
+}
+
 TEST(ServerSocket, OwnerGoneFreesTheInstrumentAndLogsEachConnection)
 {
     ServerThread server(11, testLimits());
@@ -278,11 +365,41 @@ TEST(ServerSocket, OwnerGoneFreesTheInstrumentAndLogsEachConnection)
     for (int i = 0; i < 100 && !server.ownerAddress().isEmpty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(server.ownerAddress(), QString());
-    const QRegularExpression connected(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}　接続　IPアドレス=127\\.0\\.0\\.1$"));
-    const QRegularExpression gone(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}　切断　IPアドレス=127\\.0\\.0\\.1$"));
+    // The host name follows the address once the name service has answered.
+    const QRegularExpression connected(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}　接続　IPアドレス=127\\.0\\.0\\.1(　マシン名=\\S+)?$"));
+    const QRegularExpression gone(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}　切断　IPアドレス=127\\.0\\.0\\.1(　マシン名=\\S+)?$"));
     const QStringList lines = server.log().lines();
     EXPECT_EQ(lines.filter(connected).size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(gone).size(), 1) << lines.join(u'\n').toStdString();
+}
+
+// The log lines and the client list name the client's machine as the name service knows it; the
+// lookup runs beside the requests, which are answered meanwhile.
+TEST(ServerSocket, LogAndClientListNameTheClientsMachine)
+{
+    const QHostInfo reverse = QHostInfo::fromName(QStringLiteral("127.0.0.1"));
+    const QString name = reverse.hostName();
+    if (reverse.error() != QHostInfo::NoError || name.isEmpty() || name == QStringLiteral("127.0.0.1"))
+        GTEST_SKIP() << "the name service gives 127.0.0.1 no name here";
+    ServerThread server(11, testLimits());
+    const QString listed = QStringLiteral("IPアドレス=127.0.0.1　マシン名=") + name;
+    RawClient first(server.port());
+    ASSERT_TRUE(first.exchange(readRequest(1, 0, 0xC2, 8)));
+    QStringList list;
+    for (int i = 0; i < 250 && !list.contains(listed); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        server.run([&](ServerRuntime& runtime) { list = runtime.server()->clientList(); });
+    }
+    EXPECT_EQ(list, QStringList{listed});
+
+    RawClient second(server.port());
+    ASSERT_TRUE(second.exchange(readRequest(2, 0, 0xC2, 8)));
+    second.close();
+    for (int i = 0; i < 100 && server.connectionCount() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const QString host = QStringLiteral("IPアドレス=127.0.0.1　マシン名=") + name;
+    EXPECT_EQ(server.log().countContaining(QStringLiteral("　接続　") + host), 1) << server.log().lines().join(u'\n').toStdString();
+    EXPECT_EQ(server.log().countContaining(QStringLiteral("　切断　") + host), 1) << server.log().lines().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace seiran::server;
 using namespace seiran::server::test;
 using Status = wire::FrameCheck::Status;
@@ -200,13 +203,63 @@ TEST(ServerSecurity, FailedLoginsFromOneAddressAreSpacedOutAndSuccessClearsThem)
     EXPECT_GE(throttle.scheduleLogin(a, now), now + 2000); // doubled
     for (int i = 0; i < 20; ++i)
         throttle.recordResult(a, false, now);
-    const std::int64_t later = now + 100000;
+    const std::int64_t later = now + 30000;
     // Past its pause a login is checked at once; the one after it waits the ceiling, not 2^20 s.
     EXPECT_EQ(throttle.scheduleLogin(a, later), later);
     EXPECT_EQ(throttle.scheduleLogin(a, later), later + 8000);
     throttle.recordResult(a, true, later);
-    EXPECT_EQ(throttle.failures(a), 0);
+    EXPECT_EQ(throttle.failures(a, later), 0);
     EXPECT_EQ(throttle.scheduleLogin(a, later), later);
+}
+
+// Fifteen connections from one address keep sending wrong logins for 45 s, each sending its next
+// as soon as the last is answered; the right user behind the same address logs in during the
+// attack and after it. Time is the throttle's own argument, so the minutes run in no time.
+TEST(ServerSecurity, GuessingFromManyConnectionsNeverPutsTheRightLoginPastTheClientsDeadline)
+{
+    const LoginThrottle::Policy policy; // as the server runs
+    constexpr std::int64_t kClientDeadlineMs = 20000;
+    LoginThrottle throttle(policy);
+    const QString a = QStringLiteral("192.0.2.9");
+    constexpr std::int64_t kAttackEndsMs = 45000;
+    std::vector<std::int64_t> nextSend(15, 0); // when each attacking connection sends again
+    std::int64_t longestUserWait = 0;
+    int checked = 0;
+    std::int64_t userLoginAt = 5000;
+    for (;;) {
+        const auto attacker = std::min_element(nextSend.begin(), nextSend.end());
+        const bool userFirst = userLoginAt <= *attacker;
+        const std::int64_t now = userFirst ? userLoginAt : *attacker;
+        if (now >= kAttackEndsMs)
+            break;
+        const std::int64_t turn = throttle.scheduleLogin(a, now);
+        ASSERT_GE(turn, now);
+        if (userFirst) {
+            // Its check succeeds, but the turn it was given is what the client waits for.
+            longestUserWait = std::max(longestUserWait, turn - now);
+            userLoginAt += 7000;
+            continue;
+        }
+        throttle.recordResult(a, false, turn);
+        ++checked;
+        *attacker = turn + 5; // answered, and the next guess goes out at once
+    }
+    EXPECT_GT(throttle.failures(a, kAttackEndsMs), policy.freeFailures) << "the attack was not slowed";
+    EXPECT_LE(longestUserWait, std::int64_t(policy.maxDelayMs));
+    EXPECT_LT(longestUserWait, kClientDeadlineMs);
+    // Fifteen connections get at most one check each per ceiling, not one per 5 ms.
+    EXPECT_LE(checked, policy.freeFailures + 15 * int(kAttackEndsMs / policy.maxDelayMs + 2));
+
+    // After the attack: the next login within the ceiling, and after a quiet while at once, with
+    // the count started again rather than grown.
+    const std::int64_t after = kAttackEndsMs + 1000;
+    EXPECT_LE(throttle.scheduleLogin(a, after) - after, std::int64_t(policy.maxDelayMs));
+    const std::int64_t quiet = kAttackEndsMs + policy.quietMs + policy.maxDelayMs;
+    EXPECT_EQ(throttle.failures(a, quiet), 0);
+    EXPECT_EQ(throttle.scheduleLogin(a, quiet), quiet);
+    throttle.recordResult(a, false, quiet);
+    EXPECT_EQ(throttle.failures(a, quiet), 1);
+    EXPECT_EQ(throttle.scheduleLogin(a, quiet), quiet);
 }
 
 TEST(ServerSecurity, ThrottleKeepsABoundedNumberOfAddresses)
