@@ -36,6 +36,9 @@ ParsedServerOptions parseServerOptions(const QStringList& arguments)
                       QStringLiteral("MODEL")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Listen on this TCP port (default 55000)."),
                       QStringLiteral("PORT")});
+    parser.addOption({QStringLiteral("listen"),
+                      QStringLiteral("Accept connections on this address of the machine only, such as 127.0.0.1 behind an SSH tunnel (default: every address)."),
+                      QStringLiteral("ADDRESS")});
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         result.exitCode = 2;
@@ -76,6 +79,16 @@ ParsedServerOptions parseServerOptions(const QStringList& arguments)
             return result;
         }
         options.runtime.port = quint16(port);
+    }
+    if (parser.isSet(QStringLiteral("listen"))) {
+        const QString text = parser.value(QStringLiteral("listen"));
+        const QHostAddress address(text);
+        if (address.isNull()) {
+            result.error = QStringLiteral("--listen needs an address of this machine, such as 127.0.0.1 or ::1, not '%1'").arg(text);
+            result.exitCode = 2;
+            return result;
+        }
+        options.runtime.listenAddress = address;
     }
     result.options = options;
     return result;

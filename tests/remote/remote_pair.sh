@@ -147,6 +147,41 @@ wrong_password)
   # The right one still works afterwards.
   remote info > again.txt || fail "the right password was refused after a wrong one"
   ;;
+listen)
+  # --listen 127.0.0.1: reached on that address; another loopback address of the machine is refused.
+  start_server 11 --listen 127.0.0.1
+  remote info > remote.txt || fail "info through the listening address: exit status $?"
+  SEIRAN_PASSWORD=e2e-pass "$cli" --remote "127.0.0.2:$port" --user e2e info > other.txt 2>&1 &&
+    fail "a connection to 127.0.0.2 was served"
+  grep -q '127.0.0.2へ接続できません。' other.txt || fail "no connection failure message for 127.0.0.2"
+  if grep -q '127.0.0.2' server.log; then fail "the server saw a connection to 127.0.0.2"; fi
+  stop_server
+  "$server" --headless --simulate 11 --port 0 --listen not-an-address > bad.log 2>&1; status=$?
+  [ "$status" -eq 2 ] || fail "--listen not-an-address: exit status $status"
+  grep -q -- '--listen' bad.log || fail "no word of --listen"
+  ;;
+two_analyzers)
+  # Two analyzers on one machine: the first runs repeated captures; the second logs in and takes
+  # the instrument over. The second's capture is the instrument's own; the first is no longer
+  # answered and says so, and reports no capture after the takeover.
+  start_server 11
+  remote --run-mode リピート --stop-after 60000 capture > first.txt 2>&1 &
+  first_pid=$!
+  i=0
+  until grep -q 'パスワード認証 OK' server.log; do
+    i=$((i + 1)); [ $i -lt 400 ] || fail "the first analyzer did not log in"
+    sleep 0.05
+  done
+  sleep 2
+  remote capture > second.txt 2>&1 || fail "the second analyzer's capture: exit status $?"
+  grep -q ' 測定が終わりました。$' second.txt || fail "no end message for the second analyzer"
+  "$cli" --simulate 11 capture > usb.txt || fail "USB capture"
+  same_summary usb.txt second.txt
+  wait "$first_pid"; status=$?
+  [ "$status" -ne 0 ] || fail "the analyzer taken over reported success"
+  grep -q '応答なし' first.txt || fail "the analyzer taken over did not report the missing answer"
+  [ "$(grep -c 'パスワード認証 OK' server.log)" -eq 2 ] || fail "not two logins"
+  ;;
 *)
   fail "unknown case $name"
   ;;
