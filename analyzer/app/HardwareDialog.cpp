@@ -12,9 +12,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace seiran::app {
 
@@ -49,7 +52,32 @@ QTableWidget* table(QWidget* parent, const char* name, int rows, int columns)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return grid;
+}
+
+// A table as large as its cells: the columns share its width evenly, each at least as wide as the
+// widest text or header of any column, every row as high as its text, no scroll bars, so no cell
+// is ever cut off.
+void fitToContents(QTableWidget* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    int column = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        column = std::max({column, static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c), header->sectionSizeHint(c)});
+    grid->resizeRowsToContents();
+    const int width = 2 * grid->frameWidth() + grid->columnCount() * column;
+    int height = 2 * grid->frameWidth() + std::max(header->sizeHint().height(), header->minimumHeight());
+    for (int r = 0; r < grid->rowCount(); ++r)
+        height += grid->rowHeight(r);
+    grid->setMinimumSize(width, height);
+    grid->setMaximumHeight(height);
 }
 
 void setCell(QTableWidget* grid, int row, int column, const QString& text)
@@ -72,6 +100,8 @@ HardwareDialog::HardwareDialog(AnalyzerState& state, QWidget* parent)
     m_memComment = new QPlainTextEdit(this);
     m_memComment->setObjectName(QStringLiteral("memComment"));
     m_memComment->setReadOnly(true);
+    // The explanation scrolls; it gives up room before anything else does.
+    m_memComment->setMinimumHeight(3 * m_memComment->fontMetrics().lineSpacing() + 8);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pctlHardware"));
@@ -131,6 +161,9 @@ QWidget* HardwareDialog::createModeTab()
     m_cmbAnaV = comboWith(tab, "cmbAnaV", inputLevelChoices());
     m_cmbGenV = comboWith(tab, "cmbGenV", kOutputLevelChoices);
     m_cmbMode = comboWith(tab, "cmbMode", {});
+    m_cmbMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Room for the two status words in full.
+    m_edtHardInfo->setMinimumWidth(m_edtHardInfo->fontMetrics().horizontalAdvance(QStringLiteral("00000000 00000000")) + 16);
 
     m_sgrModeOutline = table(tab, "sgrModeOutline", 1, 5);
     QStringList headers;
@@ -138,9 +171,10 @@ QWidget* HardwareDialog::createModeTab()
         headers << QString(header).replace(header.indexOf(QLatin1Char(' ')), 1, QLatin1Char('\n'));
     m_sgrModeOutline->setHorizontalHeaderLabels(headers);
     m_sgrModeOutline->horizontalHeader()->setFixedHeight(kOutlineHeaderHeight);
-    m_sgrModeOutline->setFixedHeight(kOutlineHeaderHeight + m_sgrModeOutline->rowHeight(0) + 4);
+    fitToContents(m_sgrModeOutline);
 
     m_sgrModule = table(tab, "sgrModule", 8, 5);
+    fitToContents(m_sgrModule);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("機種"), m_edtProduct);
@@ -148,11 +182,18 @@ QWidget* HardwareDialog::createModeTab()
     form->addRow(QStringLiteral("CN1, CN2入力レベル"), m_cmbAnaV);
     form->addRow(QStringLiteral("CN3出力レベル"), m_cmbGenV);
     form->addRow(QStringLiteral("ハードウェアモード"), m_cmbMode);
+    // The settings and the module list side by side, the outline under them, the explanation
+    // last: the dialog stays low enough for a small screen.
+    auto* modules = new QVBoxLayout;
+    modules->addWidget(new QLabel(QStringLiteral("検出したモジュールの一覧"), tab));
+    modules->addWidget(m_sgrModule);
+    modules->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(form, 1);
+    top->addLayout(modules);
     auto* layout = new QVBoxLayout(tab);
-    layout->addLayout(form);
+    layout->addLayout(top);
     layout->addWidget(m_sgrModeOutline);
-    layout->addWidget(new QLabel(QStringLiteral("検出したモジュールの一覧"), tab));
-    layout->addWidget(m_sgrModule, 1);
     auto* holder = new QWidget(tab);
     holder->setLayout(new QVBoxLayout);
     holder->layout()->setContentsMargins(0, 0, 0, 0);
@@ -221,6 +262,48 @@ void HardwareDialog::load()
     loadModuleList();
     loadClockControls();
     m_loading = false;
+    fitIntoScreen();
+}
+
+void HardwareDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Shown, the tables have their final font and style: they are measured again.
+    fitToContents(m_sgrModeOutline);
+    fitToContents(m_sgrModule);
+    fitIntoScreen();
+}
+
+void HardwareDialog::fitIntoScreen()
+{
+    // The tables set the least room the dialog needs; it never grows past the screen it opens on.
+    // (adjustSize() would stop at two thirds of the screen and squeeze the boxes.)
+    if (layout())
+        layout()->activate();
+    const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    // The title bar and borders: this dialog's own once shown, else those of the window it opens
+    // over (the window manager draws both alike).
+    const QWidget* framed = isVisible() ? this : (parentWidget() ? parentWidget()->window() : nullptr);
+    QMargins frame;
+    if (framed && framed->isVisible()) {
+        const QRect outer = framed->frameGeometry();
+        const QRect inner = framed->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QSize room = available.size().shrunkBy(frame);
+    resize(sizeHint().expandedTo(minimumSizeHint()).boundedTo(room));
+    if (isVisible()) {
+        QRect placed = frameGeometry();
+        placed.moveRight(std::min(placed.right(), available.right()));
+        placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+        placed.moveLeft(std::max(placed.left(), available.left()));
+        placed.moveTop(std::max(placed.top(), available.top()));
+        move(placed.topLeft());
+    }
 }
 
 void HardwareDialog::loadOutlineAndNotes()
@@ -228,6 +311,7 @@ void HardwareDialog::loadOutlineAndNotes()
     const HardwareDialogView v = hardwareDialogView(m_state);
     for (int column = 0; column < 5; ++column)
         setCell(m_sgrModeOutline, 0, column, v.outline[std::size_t(column)]);
+    fitToContents(m_sgrModeOutline);
     m_memComment->setPlainText(v.notes.join(QLatin1Char('\n')));
     m_lblExtClkCycle->setText(v.clockPeriodRange);
 }
@@ -246,6 +330,7 @@ void HardwareDialog::loadModuleList()
     for (int r = 0; r < int(list.rows.size()); ++r)
         for (int c = 0; c < columns; ++c)
             setCell(m_sgrModule, r, c, list.rows[std::size_t(r)][std::size_t(c)]);
+    fitToContents(m_sgrModule);
 }
 
 void HardwareDialog::loadClockControls()

@@ -56,12 +56,17 @@ public:
     // Cancel, the Escape key and the close box all restore the applied values.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* createModeTab();
     QWidget* createClockTab();
     void loadOutlineAndNotes();
     void loadModuleList();
     void loadClockControls();
+    // Sizes the dialog to its content, within the screen it is shown on.
+    void fitIntoScreen();
 
     AnalyzerState& m_state;
     bool m_loading = false;

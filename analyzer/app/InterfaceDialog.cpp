@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -49,17 +50,22 @@ InterfaceDialog::InterfaceDialog(AnalyzerState& state, QWidget* parent)
     m_cmbInterface->addItems({kInterfaceUsb, kInterfaceRemote});
     m_edtServerHost = edit(this, "edtServerHost");
     m_edtServerAD = edit(this, "edtServerAD");
+    m_edtServerPort = new QSpinBox(this);
+    m_edtServerPort->setObjectName(QStringLiteral("edtServerPort"));
+    m_edtServerPort->setRange(1, 65535);
+    m_edtServerPort->setValue(55000);
     m_edtUserID = edit(this, "edtUserID");
     m_edtPassword = edit(this, "edtPassword");
-    for (QLineEdit* credential : {m_edtUserID, m_edtPassword}) {
-        credential->setEchoMode(QLineEdit::Password);
+    // Only the password is hidden while it is typed.
+    m_edtPassword->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* credential : {m_edtUserID, m_edtPassword})
         credential->setValidator(new CredentialValidator(credential));
-    }
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("インターフェース"), m_cmbInterface);
     form->addRow(QStringLiteral("サーバードメイン名"), m_edtServerHost);
     form->addRow(QStringLiteral("サーバーIPアドレス"), m_edtServerAD);
+    form->addRow(QStringLiteral("ポート番号"), m_edtServerPort);
     form->addRow(QStringLiteral("ユーザーID"), m_edtUserID);
     form->addRow(QStringLiteral("パスワード"), m_edtPassword);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
@@ -76,6 +82,7 @@ InterfaceDialog::InterfaceDialog(AnalyzerState& state, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(m_edtServerHost, &QLineEdit::textChanged, this, &InterfaceDialog::edtServerHostChange);
+    connect(m_edtServerAD, &QLineEdit::textChanged, this, &InterfaceDialog::edtServerADChange);
     connect(m_ok, &QPushButton::clicked, this, &InterfaceDialog::OKBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -83,18 +90,29 @@ InterfaceDialog::InterfaceDialog(AnalyzerState& state, QWidget* parent)
 void InterfaceDialog::load()
 {
     const InterfaceDialogView v = interfaceDialogView(m_state);
+    m_loading = true;
     m_cmbInterface->setCurrentIndex(std::max(0, m_cmbInterface->findText(v.kind)));
     m_edtServerHost->setText(v.host);
     m_edtServerAD->setText(v.address);
     m_edtServerAD->setEnabled(v.addressEnabled);
     m_edtUserID->setText(v.userMask);
     m_edtPassword->setText(v.passwordMask);
+    m_edtServerPort->setValue(v.port);
+    m_loading = false;
 }
 
 void InterfaceDialog::edtServerHostChange(const QString& text)
 {
     // A host name, when given, names the server; the address box then waits.
     m_edtServerAD->setEnabled(text.isEmpty());
+    if (!m_loading)
+        serverHostEdited(m_state, text);
+}
+
+void InterfaceDialog::edtServerADChange(const QString& text)
+{
+    if (!m_loading)
+        serverAddressEdited(m_state, text);
 }
 
 void InterfaceDialog::OKBtnClick()
@@ -105,6 +123,7 @@ void InterfaceDialog::OKBtnClick()
     input.address = m_edtServerAD->text().trimmed();
     input.userText = m_edtUserID->text();
     input.passwordText = m_edtPassword->text();
+    input.port = m_edtServerPort->value();
     // The dialog closes before the connection is made: a login may take a while.
     accept();
     ApplyInterfaceSettings(m_state, input);

@@ -269,7 +269,20 @@ InterfaceDialogView interfaceDialogView(const AnalyzerState& state)
     v.addressEnabled = r.ServerHost.isEmpty();
     v.userMask = mask(r.UserID);
     v.passwordMask = mask(r.Password);
+    v.port = r.port;
     return v;
+}
+
+void serverHostEdited(AnalyzerState& state, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        state.remote.ServerHost = text.trimmed();
+}
+
+void serverAddressEdited(AnalyzerState& state, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        state.remote.ServerAddress = text.trimmed();
 }
 
 void ApplyInterfaceSettings(AnalyzerState& state, const InterfaceDialogInput& input)
@@ -298,6 +311,8 @@ void ApplyInterfaceSettings(AnalyzerState& state, const InterfaceDialogInput& in
             state.remoteLink->disconnect();
         r.ServerHost = input.host;
         r.ServerAddress = input.address;
+        if (input.port >= 1 && input.port <= 65535)
+            r.port = input.port;
         device.InterfaceKind = kInterfaceRemote;
         if (!ConnectRemote(state))
             enableRunControls(state);

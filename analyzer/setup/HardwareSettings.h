@@ -79,8 +79,14 @@ struct InterfaceDialogView {
     bool addressEnabled = true;
     QString userMask;     // one "*" a character
     QString passwordMask;
+    int port = 55000;
 };
 InterfaceDialogView interfaceDialogView(const AnalyzerState& state);
+
+// The interface dialog's boxes as they are typed in: a host name or an address that is not empty
+// becomes the setting at once (Cancel keeps it, as it keeps the interface chosen).
+void serverHostEdited(AnalyzerState& state, const QString& text);
+void serverAddressEdited(AnalyzerState& state, const QString& text);
 
 // What the dialog holds when OK is pressed.
 struct InterfaceDialogInput {
@@ -89,6 +95,7 @@ struct InterfaceDialogInput {
     QString address;
     QString userText;
     QString passwordText;
+    int port = 0;       // the server's TCP port, 1 to 65535; 0 keeps the setting
 };
 // OK: takes the credentials, then connects to the server and logs in ("リモート"), or opens the
 // USB instrument again and sets it up afresh ("USB").
