@@ -103,6 +103,15 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
     std::int64_t now = -1;
     QByteArrayView w;
     while (words.next(w)) {
+        // Text between the header's sections (some converters print a line such as "META
+        // samplerate: 1000000" in front of the header) is passed over up to the next keyword.
+        if (definitions && !w.startsWith('$')) {
+            if (v.skippedLine == 0) {
+                v.skippedLine = words.line();
+                v.skippedWord = QString::fromUtf8(w.first(std::min<qsizetype>(w.size(), 40)));
+            }
+            continue;
+        }
         if (w.startsWith('$')) {
             QList<QByteArray> body;
             if (w == "$dumpvars" || w == "$dumpall" || w == "$dumpon" || w == "$dumpoff" || w == "$end")
@@ -338,6 +347,10 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
     result.loaded = true;
     result.channelsDropped = v.channels > n;
+    if (v.skippedLine > 0)
+        state.log.AddMessage(QStringLiteral("VCDのヘッダの外にある %1 … を読み飛ばしました（%2 の %3 行目）。")
+                                 .arg(v.skippedWord, fileName)
+                                 .arg(v.skippedLine));
     state.log.AddMessage(QStringLiteral("データファイルを開きました。"));
     if (lost > 0)
         state.log.AddMessage(QStringLiteral("サンプリング間隔より短い変化があり、%1個のエッジが失われました。").arg(lost));
