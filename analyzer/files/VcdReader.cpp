@@ -40,7 +40,13 @@ public:
     int line() const { return m_line; }
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+    static bool isSpace(char c) { return kSpace[std::uint8_t(c)]; }
+    static constexpr std::array<bool, 256> kSpace = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'})
+            t[std::uint8_t(c)] = true;
+        return t;
+    }();
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     int m_line = 1;
