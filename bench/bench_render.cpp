@@ -3,7 +3,8 @@
 // often (a counter on every fourth channel, random levels that toggle on a quarter of the samples
 // on the rest). The capture-length runs show that at a fixed zoom the cost stays with the window:
 // the same zoom on 32768 and 262144 samples. The Walk runs draw into a canvas that only counts,
-// which separates the sample walk from the painting.
+// which separates the sample walk from the painting. The Painter runs send every line through
+// QPainter, as the picture outputs do; the others write straight lines into the image.
 
 #include "QtImageCanvas.h"
 #include "render/RowLayout.h"
@@ -111,7 +112,7 @@ public:
 
 const RedrawInputs kInputs{QStringLiteral("10nS"), true, nullptr};
 
-void redrawQt(benchmark::State& state, double zoom)
+void redrawQt(benchmark::State& state, double zoom, QtImageCanvas::Route route = QtImageCanvas::Route::Spans)
 {
     const int channels = int(state.range(0));
     const int samples = int(state.range(1));
@@ -120,7 +121,7 @@ void redrawQt(benchmark::State& state, double zoom)
     setZoom(p, view, zoom);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
-        QtImageCanvas canvas(image);
+        QtImageCanvas canvas(image, route);
         RedrawPage(p, view, canvas, kInputs);
     }
     benchmark::DoNotOptimize(image.constBits());
@@ -143,6 +144,12 @@ void walkOnly(benchmark::State& state, double zoom)
 void BM_RedrawWholeData(benchmark::State& state) { redrawQt(state, kWholeDataZoomFactor); }
 void BM_RedrawTimesOne(benchmark::State& state) { redrawQt(state, 1.0); }
 void BM_RedrawOneIn64(benchmark::State& state) { redrawQt(state, 1.0 / 64); }
+void BM_RedrawWholeDataPainter(benchmark::State& state)
+{
+    redrawQt(state, kWholeDataZoomFactor, QtImageCanvas::Route::Painter);
+}
+void BM_RedrawTimesOnePainter(benchmark::State& state) { redrawQt(state, 1.0, QtImageCanvas::Route::Painter); }
+void BM_RedrawOneIn64Painter(benchmark::State& state) { redrawQt(state, 1.0 / 64, QtImageCanvas::Route::Painter); }
 void BM_WalkWholeData(benchmark::State& state) { walkOnly(state, kWholeDataZoomFactor); }
 void BM_WalkTimesOne(benchmark::State& state) { walkOnly(state, 1.0); }
 
@@ -153,6 +160,9 @@ BENCHMARK(BM_RedrawTimesOne)
     ->Args({64, 32768})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawOneIn64)->Args({64, 65536})->Args({64, 262144})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawWholeDataPainter)->Args({64, 262144})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawTimesOnePainter)->Args({64, 262144})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawOneIn64Painter)->Args({64, 262144})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkWholeData)->Args({16, 262144})->Args({64, 262144})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkTimesOne)->Args({64, 32768})->Args({64, 262144})->Unit(benchmark::kMillisecond);
 

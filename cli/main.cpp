@@ -36,6 +36,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <unistd.h>
 #include <cstdlib>
@@ -160,11 +162,18 @@ ChannelActivity activityOf(const PageState& p, int channel)
         }
         return a;
     }
-    for (int j = 1; j < p.dataCount; ++j) {
-        if (p.sampleBits.level(channel, j) == p.sampleBits.level(channel, j - 1))
-            continue;
-        if (a.transitions++ == 0)
-            a.first = j;
+    // A word at a time: bit j of `changes` is set where sample j differs from sample j − 1.
+    const auto words = p.sampleBits.words(channel);
+    const int count = std::clamp(p.dataCount, 0, kMaxSamples);
+    for (int w = 0; w * 64 < count; ++w) {
+        const std::uint64_t now = words[std::size_t(w)];
+        const std::uint64_t before = w > 0 ? words[std::size_t(w - 1)] >> 63U : now & 1U;
+        std::uint64_t changes = now ^ ((now << 1U) | before);
+        if (count - w * 64 < 64)
+            changes &= (std::uint64_t(1) << unsigned(count - w * 64)) - 1;
+        if (changes != 0 && a.transitions == 0)
+            a.first = w * 64 + std::countr_zero(changes);
+        a.transitions += std::popcount(changes);
     }
     return a;
 }

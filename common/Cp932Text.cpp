@@ -167,6 +167,52 @@ TextFileError writeCp932Lines(const QString& path, const QStringList& lines)
     return replaceFileContents(path, bytes);
 }
 
+Cp932LineWriter::Cp932LineWriter(QString path) : m_path(std::move(path)) {}
+
+Cp932LineWriter& Cp932LineWriter::operator<<(QStringView line)
+{
+    if (!m_error.ok())
+        return *this;
+    if (isAscii(line)) {
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + line.size() + 2);
+        char* out = m_bytes.data() + at;
+        for (const QChar c : line)
+            *out++ = char(c.unicode());
+        out[0] = '\r';
+        out[1] = '\n';
+        ++m_lines;
+        return *this;
+    }
+    if (!m_encoder)
+        m_encoder.emplace(kCodecName, QStringEncoder::Flag::Stateless); // in place: a moved converter loses its error state
+    const QByteArray encoded = m_encoder->encode(line);
+    if (m_encoder->hasError()) {
+        const int badIndex = firstUnencodable(line);
+        m_error = makeTextFileError(TextFileErrorKind::Unencodable, m_path, QString());
+        m_error.existed = QFileInfo::exists(m_path);
+        m_error.line = int(m_lines);
+        m_error.column = badIndex;
+        if (badIndex < line.size()) {
+            const bool pair = line[badIndex].isHighSurrogate() && badIndex + 1 < line.size()
+                && line[badIndex + 1].isLowSurrogate();
+            m_error.character = line.mid(badIndex, pair ? 2 : 1).toString();
+        }
+        return *this;
+    }
+    m_bytes += encoded;
+    m_bytes += "\r\n";
+    ++m_lines;
+    return *this;
+}
+
+TextFileError Cp932LineWriter::write() const
+{
+    if (!m_error.ok())
+        return m_error;
+    return replaceFileContents(m_path, m_bytes);
+}
+
 TextFileError makeTextFileError(TextFileErrorKind kind, const QString& path, const QString& detail)
 {
     TextFileError error;

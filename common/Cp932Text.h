@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringEncoder>
 #include <QStringView>
 
 #include <optional>
@@ -54,5 +55,37 @@ TextLines readCp932Lines(const QString& path);
 // Every line followed by CR LF. All lines are converted before anything is written, and the file
 // is replaced in one step (replaceFileContents), so on any error the old file stays as it was.
 TextFileError writeCp932Lines(const QString& path, const QStringList& lines);
+
+// The bytes of a long text file built line by line, as writeCp932Lines writes them, without a
+// list of line strings: text lines go through one converter (plain ASCII is copied), lines the
+// caller builds as ASCII bytes (sample and record lines) are appended as they are. The first
+// line that cannot be converted is the error, as writeCp932Lines reports it; later lines are
+// ignored.
+class Cp932LineWriter {
+public:
+    explicit Cp932LineWriter(QString path);
+    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
+    Cp932LineWriter& operator<<(QStringView line);
+    Cp932LineWriter& operator<<(const QString& line) { return *this << QStringView(line); }
+    // A line of ASCII bytes without its end.
+    void asciiLine(const char* text, qsizetype size)
+    {
+        m_bytes.append(text, size);
+        m_bytes.append("\r\n", 2);
+        ++m_lines;
+    }
+    qsizetype lineCount() const { return m_lines; }
+    const QByteArray& bytes() const { return m_bytes; }
+    const TextFileError& error() const { return m_error; }
+    // The file replaced in one step (replaceFileContents), or the conversion error.
+    TextFileError write() const;
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+    qsizetype m_lines = 0;
+    TextFileError m_error;
+    std::optional<QStringEncoder> m_encoder;
+};
 
 } // namespace seiran

@@ -92,34 +92,69 @@ void forEachSampleWord(const BitPlanes& planes, int count, Sink&& sink)
     }
 }
 
-// One record line ("00FF 3 -2 7", or with commas for the spreadsheet) built in a byte buffer:
-// a full list is half a million lines, and one QString a line is the least it can cost.
-QString recordLine(const RecordListView& list, int i, int digits, char separator)
+// The longest record line: 16 digits and three separated 64-bit numbers.
+constexpr int kRecordLineBytes = 16 + 3 * 21;
+
+// One record line ("00FF 3 -2 7", or with commas for the spreadsheet) built in a byte buffer of
+// kRecordLineBytes; returns its length. A full list is half a million lines.
+int formatRecordLine(char* buffer, const RecordListView& list, int i, int digits, char separator)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buffer[16 + 3 * 12 + 3];
     std::uint64_t v = list.value(i);
     for (int d = digits - 1; d >= 0; --d) {
         buffer[d] = kDigits[v & 0xF];
         v >>= 4;
     }
     char* at = buffer + digits;
-    char* const end = buffer + sizeof buffer;
+    char* const end = buffer + kRecordLineBytes;
     for (const std::int64_t field : {std::int64_t(list.runLength(i)), list.relTime(i), std::int64_t(list.start(i))}) {
         *at++ = separator;
         at = std::to_chars(at, end, field).ptr;
     }
-    return QString::fromLatin1(buffer, at - buffer);
+    return int(at - buffer);
 }
 
-void appendRecordLines(QStringList& out, const RecordListView& list, int digits)
+// The lines of a file go either into a list of strings (BuildAnalyzerLines) or straight into the
+// bytes of the file (WriteAnalyzerFile); the long sections are ASCII built in a byte buffer.
+void recordLineTo(QStringList& out, const RecordListView& list, int i, int digits, char separator)
 {
-    out.reserve(out.size() + list.count());
-    for (int i = 0; i < list.count(); ++i)
-        out << recordLine(list, i, digits, ' ');
+    char buffer[kRecordLineBytes];
+    out << QString::fromLatin1(buffer, formatRecordLine(buffer, list, i, digits, separator));
 }
 
-void appendVersion54(QStringList& out, const AnalyzerState& state, int page)
+void recordLineTo(Cp932LineWriter& out, const RecordListView& list, int i, int digits, char separator)
+{
+    char buffer[kRecordLineBytes];
+    out.asciiLine(buffer, formatRecordLine(buffer, list, i, digits, separator));
+}
+
+void hexLineTo(QStringList& out, std::uint32_t v) { out << hexText(v, 8); }
+
+void hexLineTo(Cp932LineWriter& out, std::uint32_t v)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char buffer[8];
+    for (int i = 7; i >= 0; --i) {
+        buffer[i] = kDigits[v & 0xF];
+        v >>= 4;
+    }
+    out.asciiLine(buffer, 8);
+}
+
+// Room for `lines` more lines of about `bytes` bytes each.
+void reserveLines(QStringList& out, qsizetype lines, qsizetype) { out.reserve(out.size() + lines); }
+void reserveLines(Cp932LineWriter& out, qsizetype lines, qsizetype bytes) { out.reserve(out.bytes().size() + lines * (bytes + 2) + 4096); }
+
+template <typename Out>
+void appendRecordLines(Out& out, const RecordListView& list, int digits)
+{
+    reserveLines(out, list.count(), digits + 16);
+    for (int i = 0; i < list.count(); ++i)
+        recordLineTo(out, list, i, digits, ' ');
+}
+
+template <typename Out>
+void appendVersion54(Out& out, const AnalyzerState& state, int page)
 {
     const PageState& p = state.pages[std::size_t(page)];
     const ModuleInfo& module = state.instrument.module(p.PageModule);
@@ -190,7 +225,8 @@ void appendVersion54(QStringList& out, const AnalyzerState& state, int page)
     }
 }
 
-void appendVersion50(QStringList& out, const AnalyzerState& state, int page)
+template <typename Out>
+void appendVersion50(Out& out, const AnalyzerState& state, int page)
 {
     const PageState& p = state.pages[std::size_t(page)];
     constexpr int kFixedRows = 32;
@@ -233,29 +269,44 @@ void appendVersion50(QStringList& out, const AnalyzerState& state, int page)
     out << QStringLiteral("(データ(波形)があるかどうか)") << (p.hasData ? QStringLiteral("1") : QStringLiteral("0"));
     out << QStringLiteral("(データ)");
     const int s = std::clamp(p.dataCount, 0, kMaxSamples);
-    out.reserve(out.size() + 2 * s + 1);
-    forEachSampleWord(p.sampleBits, s, [&](std::uint32_t v) { out << hexText(v, 8); });
+    reserveLines(out, 2 * qsizetype(s) + 1, 8);
+    forEachSampleWord(p.sampleBits, s, [&](std::uint32_t v) { hexLineTo(out, v); });
     if (p.runModeText == QStringLiteral("波形比較")) {
         out << QStringLiteral("(比較エラー)");
-        forEachSampleWord(p.compareErrorBits, s, [&](std::uint32_t v) { out << hexText(v, 8); });
+        forEachSampleWord(p.compareErrorBits, s, [&](std::uint32_t v) { hexLineTo(out, v); });
     }
 }
 
-QStringList spreadsheetLines(const PageState& p)
+template <typename Out>
+void appendSpreadsheetLines(Out& out, const PageState& p)
 {
-    QStringList out;
     if (p.compressed) {
         const RecordListView list = p.displayRecords();
         const int digits = recordDigits(p.channelCount);
-        out.reserve(list.count());
+        reserveLines(out, list.count(), digits + 16);
         for (int i = 0; i < list.count(); ++i)
-            out << recordLine(list, i, digits, ',');
+            recordLineTo(out, list, i, digits, ',');
     } else {
         const int s = std::clamp(p.dataCount, 0, kMaxSamples);
-        out.reserve(s);
-        forEachSampleWord(p.sampleBits, s, [&](std::uint32_t v) { out << hexText(v, 8); });
+        reserveLines(out, s, 8);
+        forEachSampleWord(p.sampleBits, s, [&](std::uint32_t v) { hexLineTo(out, v); });
     }
-    return out;
+}
+
+// The lines of a data file after the given first lines, or the spreadsheet lines in their place.
+template <typename Out>
+void appendAnalyzerLines(Out& out, const AnalyzerState& state, int page, const QStringList& first, bool spreadsheet)
+{
+    if (spreadsheet) {
+        appendSpreadsheetLines(out, state.pages[std::size_t(page)]);
+        return;
+    }
+    for (const QString& line : first)
+        out << line;
+    if (first.size() > 1 && first[1] == kVersion54)
+        appendVersion54(out, state, page);
+    else
+        appendVersion50(out, state, page);
 }
 
 } // namespace
@@ -316,20 +367,16 @@ bool IsSpreadsheetName(const QString& fileName)
 
 QStringList BuildAnalyzerLines(const AnalyzerState& state, int page, QStringList lines, bool spreadsheet)
 {
-    const PageState& p = state.pages[std::size_t(page)];
-    if (spreadsheet)
-        return spreadsheetLines(p);
-    if (lines.size() > 1 && lines[1] == kVersion54)
-        appendVersion54(lines, state, page);
-    else
-        appendVersion50(lines, state, page);
-    return lines;
+    QStringList out;
+    appendAnalyzerLines(out, state, page, lines, spreadsheet);
+    return out;
 }
 
 bool WriteAnalyzerFile(AnalyzerState& state, int page, const QStringList& lines, const QString& fileName)
 {
-    const QStringList out = BuildAnalyzerLines(state, page, lines, IsSpreadsheetName(fileName));
-    const TextFileError error = writeCp932Lines(fileName, out);
+    Cp932LineWriter out(fileName);
+    appendAnalyzerLines(out, state, page, lines, IsSpreadsheetName(fileName));
+    const TextFileError error = out.write();
     if (!error.ok()) {
         state.frontEnd().showError(writeFailureText(error));
         return false;

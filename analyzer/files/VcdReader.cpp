@@ -40,7 +40,13 @@ public:
     int line() const { return m_line; }
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+    static bool isSpace(char c) { return kSpace[std::uint8_t(c)]; }
+    static constexpr std::array<bool, 256> kSpace = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'})
+            t[std::uint8_t(c)] = true;
+        return t;
+    }();
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     int m_line = 1;
@@ -103,6 +109,15 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
     std::int64_t now = -1;
     QByteArrayView w;
     while (words.next(w)) {
+        // Text between the header's sections (some converters print a line such as "META
+        // samplerate: 1000000" in front of the header) is passed over up to the next keyword.
+        if (definitions && !w.startsWith('$')) {
+            if (v.skippedLine == 0) {
+                v.skippedLine = words.line();
+                v.skippedWord = QString::fromUtf8(w.first(std::min<qsizetype>(w.size(), 40)));
+            }
+            continue;
+        }
         if (w.startsWith('$')) {
             QList<QByteArray> body;
             if (w == "$dumpvars" || w == "$dumpall" || w == "$dumpon" || w == "$dumpoff" || w == "$end")
@@ -255,26 +270,19 @@ void rowsFromVariables(PageState& p, const VcdCapture& v, int n)
 OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, const QString& fileName)
 {
     OpenResult result;
-    // A first pass checks the whole dump: a refused one must leave the page as it was.
-    const VcdCapture v = parseVcd(bytes, [](std::int64_t, int, bool) {});
-    if (!v.error.isEmpty()) {
-        state.log.AddMessage(v.error + QStringLiteral("（%1 の %2 行目）").arg(fileName).arg(v.errorLine));
-        return result;
-    }
     PageState& p = state.pages[std::size_t(page)];
     const int n = std::clamp(p.channelCount, 0, kMaxChannels);
     const double intervalNs = IntervalNanoseconds(state.pageClockPeriod(page), p.intervalIndex);
     const std::int64_t step = std::max<std::int64_t>(1, std::llround(intervalNs * 1e6));
     // A change at t shows from the first sample at or after it.
     const auto sampleOf = [&](std::int64_t t) { return (t + step - 1) / step; };
-    // The last time stamp ends the dump (the writer puts one after the last sample); a change
-    // at the last stamp still takes a sample of its own.
-    const std::int64_t spanned = std::max<std::int64_t>(sampleOf(v.endFs), sampleOf(v.lastChangeFs) + 1);
-    const std::int64_t total =
-        p.compressed ? std::min<std::int64_t>(spanned, std::numeric_limits<std::int32_t>::max()) : std::clamp(p.dataCount, 0, kMaxSamples);
+    const std::int64_t planeSamples = std::clamp(p.dataCount, 0, kMaxSamples);
 
+    // One pass reads, checks and resamples the dump into planes of its own (bit-plane pages) or a
+    // list of runs (compressed pages): a refused dump leaves the page as it was.
     // Per channel: its level and the sample from which it holds; an edge whose level never reaches
     // a sample (a later change of the channel takes the same sample) is lost.
+    BitPlanes planes;
     std::array<bool, kMaxChannels> level{};
     std::array<std::int64_t, kMaxChannels> since{};
     std::array<std::int64_t, kMaxChannels> lastEdgeSample{};
@@ -282,8 +290,7 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     std::int64_t lost = 0;
     std::vector<std::pair<std::int64_t, std::uint64_t>> runs; // compressed pages: sample, word from it
     std::uint64_t word = 0;
-    // The second pass resamples the changes as they are read.
-    parseVcd(bytes, [&](std::int64_t timeFs, int channel, bool high) {
+    const VcdCapture v = parseVcd(bytes, [&](std::int64_t timeFs, int channel, bool high) {
         if (channel >= n || level[std::size_t(channel)] == high)
             return;
         const std::int64_t s = sampleOf(timeFs);
@@ -292,7 +299,7 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
             ++lost; // the level before this change was never sampled
         lastEdgeSample[ch] = s;
         if (!p.compressed)
-            fillRange(p.sampleBits.words(channel), std::min(since[ch], total), std::min(s, total), level[ch]);
+            fillRange(planes.words(channel), std::min(since[ch], planeSamples), std::min(s, planeSamples), level[ch]);
         level[ch] = high;
         since[ch] = s;
         word ^= std::uint64_t(1) << ch;
@@ -303,6 +310,15 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
                 runs.emplace_back(s, word);
         }
     });
+    if (!v.error.isEmpty()) {
+        state.log.AddMessage(v.error + QStringLiteral("（%1 の %2 行目）").arg(fileName).arg(v.errorLine));
+        return result;
+    }
+    // The last time stamp ends the dump (the writer puts one after the last sample); a change
+    // at the last stamp still takes a sample of its own.
+    const std::int64_t spanned = std::max<std::int64_t>(sampleOf(v.endFs), sampleOf(v.lastChangeFs) + 1);
+    const std::int64_t total =
+        p.compressed ? std::min<std::int64_t>(spanned, std::numeric_limits<std::int32_t>::max()) : planeSamples;
     if (p.compressed) {
         if (runs.empty() || runs.front().first != 0)
             runs.insert(runs.begin(), {0, 0});
@@ -325,7 +341,8 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
         result.samplesDropped = records < int(runs.size());
     } else {
         for (int c = 0; c < n; ++c)
-            fillRange(p.sampleBits.words(c), std::min(since[std::size_t(c)], total), total, level[std::size_t(c)]);
+            fillRange(planes.words(c), std::min(since[std::size_t(c)], total), total, level[std::size_t(c)]);
+        p.sampleBits.copyFrom(planes, n, int(total));
         p.triggerPosition = 0;
         result.samplesDropped = spanned > total;
     }
@@ -338,6 +355,10 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
     result.loaded = true;
     result.channelsDropped = v.channels > n;
+    if (v.skippedLine > 0)
+        state.log.AddMessage(QStringLiteral("VCDのヘッダの外にある %1 … を読み飛ばしました（%2 の %3 行目）。")
+                                 .arg(v.skippedWord, fileName)
+                                 .arg(v.skippedLine));
     state.log.AddMessage(QStringLiteral("データファイルを開きました。"));
     if (lost > 0)
         state.log.AddMessage(QStringLiteral("サンプリング間隔より短い変化があり、%1個のエッジが失われました。").arg(lost));

@@ -41,6 +41,8 @@ struct VcdCapture {
     std::vector<VcdChange> changes; // in file order: times never decrease
     std::int64_t endFs = 0;         // the last time stamp
     std::int64_t lastChangeFs = 0;  // the time of the last change
+    int skippedLine = 0;            // the first line with text outside the header's sections, 0: none
+    QString skippedWord;            // its first word
 };
 
 // True for a name ending in ".vcd" or ".VCD".
@@ -48,7 +50,8 @@ bool IsVcdName(const QString& fileName);
 
 // Reads a dump. Refused: a section the format does not have, a variable wider than the channels
 // left (64 in all), a value for an identifier never declared, a time stamp beyond 2^62 fs or
-// going back, a value that is not 0, 1, x or z.
+// going back, a value that is not 0, 1, x or z. Text between the sections of the header is passed
+// over (skippedLine says where the first of it is).
 VcdCapture ParseVcd(QByteArrayView bytes);
 
 // Opens a dump onto analyzer page `page` (0-3): the page keeps its channels, depth and interval;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace seiran {
@@ -33,31 +35,51 @@ QString cleanName(QString name)
     return name;
 }
 
+// The dump's bytes, written through a pointer into a buffer that grows by doubling: a full page
+// is millions of short lines.
 class Dump {
 public:
-    explicit Dump(qsizetype reserve) { m_out.reserve(reserve); }
+    explicit Dump(qsizetype reserve) { m_out.resize(std::max<qsizetype>(reserve, 4096)); }
 
     void time(std::int64_t t)
     {
-        m_out += '#';
-        m_out += QByteArray::number(t);
-        m_out += '\n';
+        char* at = room(24);
+        *at++ = '#';
+        at = std::to_chars(at, at + 21, t).ptr;
+        *at++ = '\n';
+        m_used = at - m_out.data();
     }
     void level(int channel, bool high)
     {
-        m_out += high ? '1' : '0';
-        m_out += wireCode(channel);
-        m_out += '\n';
+        char* at = room(3);
+        at[0] = high ? '1' : '0';
+        at[1] = wireCode(channel);
+        at[2] = '\n';
+        m_used += 3;
     }
-    void line(const QByteArray& text)
+    void line(QByteArrayView text)
     {
-        m_out += text;
-        m_out += '\n';
+        char* at = room(text.size() + 1);
+        std::memcpy(at, text.data(), std::size_t(text.size()));
+        at[text.size()] = '\n';
+        m_used += text.size() + 1;
     }
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take()
+    {
+        m_out.truncate(m_used);
+        return std::move(m_out);
+    }
 
 private:
+    char* room(qsizetype n)
+    {
+        if (m_used + n > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_used + n));
+        return m_out.data() + m_used;
+    }
+
     QByteArray m_out;
+    qsizetype m_used = 0;
 };
 
 // The variables of the dump: a bus row (more than one channel) is one vector, named after the
@@ -111,10 +133,14 @@ void writeChanges(Dump& d, const Variables& vars, std::uint64_t changed, LevelOf
     }
     for (; buses != 0; buses &= buses - 1) {
         const Variables::Bus& bus = vars.buses[std::size_t(std::countr_zero(buses))];
-        QByteArray bits(bus.width, '0');
-        for (int i = 0; i < bus.width; ++i)
-            bits[bus.width - 1 - i] = levelOf(bus.first + i) ? '1' : '0';
-        d.line('b' + bits + ' ' + QByteArray(1, wireCode(bus.first)));
+        const int width = std::clamp(bus.width, 0, kMaxChannels);
+        char text[kMaxChannels + 3];
+        text[0] = 'b';
+        for (int i = 0; i < width; ++i)
+            text[width - i] = levelOf(bus.first + i) ? '1' : '0';
+        text[width + 1] = ' ';
+        text[width + 2] = wireCode(bus.first);
+        d.line(QByteArrayView(text, width + 3));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "files/VcdWriter.h"
 #include "view/PageLists.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace seiran;
@@ -162,6 +164,41 @@ TEST_F(VcdReader, ResamplesOntoThePageInterval)
     EXPECT_EQ(p.signalName[1], QStringLiteral("nib"));
     EXPECT_EQ(p.rowChannelCount[1], 4);
     EXPECT_EQ(log().filter(QStringLiteral("1個のエッジが失われました")).size(), 1);
+}
+
+// sigrok-cli 0.5.2 writes "META samplerate: 1000000" in front of the header when it converts a
+// file (here: sigrok-cli -i two.csv -I csv:samplerate=1000000 -O vcd). The line is passed over
+// with one log line, and the levels are read as in any other dump.
+TEST_F(VcdReader, TextInFrontOfTheHeaderIsPassedOverWithOneLogLine)
+{
+    setPage(0, 8, 16, 1024, false);
+    QFile file(data("sigrok_csv_to_vcd.vcd"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("META samplerate: 1000000\n$date"));
+    ASSERT_TRUE(OpenDataFileBytes(state, 0, bytes, QStringLiteral("two.vcd")).loaded);
+    const QStringList skipped = log().filter(QStringLiteral("読み飛ばしました"));
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].contains(QStringLiteral("META"))) << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[0].contains(QStringLiteral("two.vcd の 1 行目"))) << skipped[0].toStdString();
+    // Each microsecond of the dump holds one sample of the CSV: (1,0) (1,1) (0,0) (0,1) (1,1).
+    const bool ch0[] = {true, true, false, false, true};
+    const bool ch1[] = {false, true, false, true, true};
+    const PageState& p = state.pages[0];
+    for (int k = 0; k < 5; ++k) {
+        const int j = int((k * 1000 + 500) / intervalNs(0));
+        ASSERT_LT(j, 1024);
+        EXPECT_EQ(p.sampleBits.level(0, j), ch0[k]) << k;
+        EXPECT_EQ(p.sampleBits.level(1, j), ch1[k]) << k;
+    }
+
+    // Between sections of the header as well; after the header it is still refused.
+    const QByteArray between = "$timescale 1ns $end\nstray words\n$var wire 1 ! a $end\n$enddefinitions $end\n#0\n1!\n#5\n";
+    ASSERT_TRUE(OpenDataFileBytes(state, 0, between, QStringLiteral("b.vcd")).loaded);
+    EXPECT_EQ(log().filter(QStringLiteral("b.vcd の 2 行目")).size(), 1);
+    const QByteArray after = "$var wire 1 ! a $end\n$enddefinitions $end\n#0\nstray\n";
+    EXPECT_FALSE(OpenDataFileBytes(state, 0, after, QStringLiteral("c.vcd")).loaded);
+    EXPECT_EQ(log().filter(QStringLiteral("VCDの値 stray は読めません")).size(), 1);
 }
 
 namespace {

@@ -11,7 +11,9 @@ QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 } // namespace
 
-QtImageCanvas::QtImageCanvas(QImage& image) : m_width(image.width()), m_height(image.height()), m_painter(&image)
+QtImageCanvas::QtImageCanvas(QImage& image, Route route)
+    : m_width(image.width()), m_height(image.height()), m_spans(image),
+      m_useSpans(route == Route::Spans && m_spans.usable()), m_painter(&image)
 {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     setPen(Pen{});
@@ -30,6 +32,7 @@ QFont QtImageCanvas::fontFor(const CanvasFont& font)
 
 void QtImageCanvas::setPen(const Pen& pen)
 {
+    m_pen = pen;
     // Width 1 is Qt's cosmetic one-pixel pen; wider pens end flat so a two-pixel low line ends
     // where a one-pixel line would.
     m_qpen = QPen(toQColor(pen.colour), pen.width <= 1 ? 0 : pen.width, pen.dotted ? Qt::DotLine : Qt::SolidLine,
@@ -37,10 +40,26 @@ void QtImageCanvas::setPen(const Pen& pen)
     m_painter.setPen(m_qpen);
 }
 
-void QtImageCanvas::drawLine(int x1, int y1, int x2, int y2) { m_painter.drawLine(x1, y1, x2, y2); }
+void QtImageCanvas::drawLine(int x1, int y1, int x2, int y2)
+{
+    if (m_useSpans && ImageSpans::handles(m_pen) && (x1 == x2 || y1 == y2)) {
+        const LineSegment line{x1, y1, x2, y2};
+        m_rest.clear();
+        m_spans.draw({&line, 1}, m_pen, m_rest);
+        return;
+    }
+    m_painter.drawLine(x1, y1, x2, y2);
+}
 
 void QtImageCanvas::drawLines(std::span<const LineSegment> lines)
 {
+    if (m_useSpans && ImageSpans::handles(m_pen)) {
+        m_rest.clear();
+        m_spans.draw(lines, m_pen, m_rest);
+        lines = m_rest;
+        if (lines.empty())
+            return;
+    }
     m_lines.resize(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         m_lines[i] = QLine(lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2);
