@@ -290,3 +290,32 @@ TEST(GeneratorRange, CellsFromTimes)
     EXPECT_FALSE(IsRangeNumberText(QStringLiteral("+.")));
     EXPECT_FALSE(IsRangeNumberText(QStringLiteral("１")));
 }
+
+// A field rejected as no number stays in error when the other field is left afterwards, and RUN
+// is refused instead of playing from the field's old value.
+TEST(GeneratorRange, FieldThatIsNoNumberKeepsTheRangeInError)
+{
+    for (const bool startField : {true, false}) {
+        SCOPED_TRACE(startField ? "start" : "end");
+        GeneratorRig rig({4});
+        PageState& p = rig.page(kGen);
+        rig.state.controls.currentPage = kGen;
+        GenEndTimeExit(rig.state, kGen, QStringLiteral("10"));
+        GenStartTimeExit(rig.state, kGen, QStringLiteral("1"));
+        ASSERT_FALSE(p.GenRangeError);
+        if (startField) {
+            GenStartTimeExit(rig.state, kGen, QStringLiteral("1e3"));
+            GenEndTimeExit(rig.state, kGen, QStringLiteral("12"));
+        } else {
+            GenEndTimeExit(rig.state, kGen, QStringLiteral("1e3"));
+            GenStartTimeExit(rig.state, kGen, QStringLiteral("2"));
+        }
+        EXPECT_TRUE(p.GenRangeError);
+        EXPECT_TRUE(startField ? rig.state.controls.genStartFieldRed : rig.state.controls.genEndFieldRed);
+        rig.instrument->clearRecords();
+        StartGeneration(rig.state, kGen);
+        EXPECT_FALSE(p.running);
+        EXPECT_EQ(rig.state.log.lastLine(), QStringLiteral("発生範囲のエラーのため、信号発生ができません。"));
+        EXPECT_TRUE(rig.instrument->frames().empty());
+    }
+}
