@@ -188,7 +188,8 @@ FileRefusal checkGenerator(const AnalyzerState& state, int page, const DataFileT
         const PageState& p = state.pages[std::size_t(page)];
         const bool rangeModule = state.instrument.module(p.PageModule).ModuleRangeMode;
         const int cells = std::min(intAt(lines, 17, 256), shape.dataCount);
-        if (!r.refused() && !rangeModule && !GeneratorDataCountOffered(page, shape.dataCount, cells))
+        const bool large = shape.dataCount >= kLargePatternCells; // plays its whole depth, the one entry
+        if (!r.refused() && !rangeModule && !large && !GeneratorDataCountOffered(page, shape.dataCount, cells))
             r = notOffered(17, QStringLiteral("データ数"));
         if (!r.refused() && !kGenTimesChoices.contains(lines.text(19)))
             r = notOffered(19, QStringLiteral("発生回数"));
@@ -251,6 +252,11 @@ void readGeneratorPart(AnalyzerState& state, int page, const DataFileText& lines
         p.intervalIndex = refuseFirstInterval(state, page, p.intervalIndex);
     const QString interval = state.intervalText(page);
     if (rangeModule) {
+        p.GenTimeText = FormatTimeText(interval, ParseTimeText(interval) * p.dataCount);
+        p.GenDataCount = p.dataCount;
+    } else if (IsLargeGeneratorPage(page, p)) {
+        // A large page offers one data count, its depth, and plays what it shows: the cells past
+        // a shorter file are low.
         p.GenTimeText = FormatTimeText(interval, ParseTimeText(interval) * p.dataCount);
         p.GenDataCount = p.dataCount;
     } else {
