@@ -167,6 +167,20 @@ TEST(GeneratorRun, VanishedInstrumentEndsTheRun)
     EXPECT_TRUE(rig.state.controls.hardwareMenuEnabled);
 }
 
+// An instrument that refuses commands (gone, not opened): RUN says so once and claims no
+// generation.
+TEST(GeneratorRun, RefusingInstrumentIsNotClaimedToPlay)
+{
+    GeneratorRig rig({11});
+    rig.state.controls.currentPage = kGen;
+    rig.state.device.InterfaceError = true;
+    rig.state.log.clear();
+    StartGeneration(rig.state, kGen);
+    EXPECT_FALSE(rig.page(kGen).running);
+    EXPECT_EQ(rig.state.log.lines(), QStringList{QStringLiteral("現在InterfaceError状態のため、コマンドを送信できません。")});
+    EXPECT_EQ(rig.clock.timer(kTimCheckEnd).interval(), 0);
+}
+
 // A range error refuses the run with its message and sends nothing.
 TEST(GeneratorRun, RangeErrorSendsNothing)
 {
