@@ -1,5 +1,7 @@
 #include "GeneratorFileCommand.h"
 
+#include "PictureCommand.h"
+
 #include "CliOptions.h"
 #include "core/AnalyzerState.h"
 #include "files/DataFile.h"
@@ -97,7 +99,9 @@ int runOpenGenerator(AnalyzerState& state, const QString& mode, const QString& f
     for (const QString& line : why)
         complain(line);
     const bool saved = saveGeneratorPage(state, page, parser);
-    return finish(why.isEmpty() && saved ? 0 : kFailed);
+    const PictureRequestOptions picture = pictureOptions(parser);
+    const bool pictured = picture.file.isEmpty() || WritePicture(state, page, picture) == 0;
+    return finish(why.isEmpty() && saved && pictured ? 0 : kFailed);
 }
 
 bool saveGeneratorPage(AnalyzerState& state, int page, const QCommandLineParser& parser)

@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -615,12 +616,33 @@ int main(int argc, char* argv[])
     if (!definition.isEmpty() && !cli::LoadDefinition(state, definition))
         return kUsage;
     const bool colour = !parser.isSet(QStringLiteral("no-color")) && isatty(fileno(stdout));
+    // Each requested output runs while everything before it succeeded; the ones a failure left
+    // undone are named, so that no output is dropped without a word.
     const auto decoded = [&](int status) {
-        status = status == 0 && bus ? cli::runBus(state, options.page, *bus) : status;
-        status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
-        status = status == 0 && find ? cli::runFind(state, options.page, *find) : status;
-        status = status == 0 && printFile ? cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))) : status;
-        return status == 0 && !picture.file.isEmpty() ? cli::WritePicture(state, options.page, picture) : status;
+        QStringList skipped;
+        const auto output = [&](bool requested, const QString& name, const std::function<int()>& run) {
+            if (!requested)
+                return;
+            if (status != 0)
+                skipped << name;
+            else
+                status = run();
+        };
+        output(bool(bus), QStringLiteral("--bus"), [&] { return cli::runBus(state, options.page, *bus); });
+        // The definition was checked before start-up; it is read again now that the settings file
+        // has given the channel-number origin its grid and messages use.
+        output(!definition.isEmpty(), decodeFile ? QStringLiteral("the listing") : QStringLiteral("--decode"), [&] {
+            return cli::LoadDefinition(state, definition) ? cli::DecodePage(state, options.page, colour) : kUsage;
+        });
+        output(bool(find), QStringLiteral("--find"), [&] { return cli::runFind(state, options.page, *find); });
+        output(printFile, QStringLiteral("--pdf"),
+               [&] { return cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))); });
+        output(!picture.file.isEmpty(), QStringLiteral("--picture"),
+               [&] { return cli::WritePicture(state, options.page, picture); });
+        if (!skipped.isEmpty())
+            std::fprintf(stderr, "seiran-cli: not produced after the failure above: %s\n",
+                         skipped.join(QStringLiteral(", ")).toUtf8().constData());
+        return status;
     };
     if (command == QLatin1String("capture"))
         return decoded(runCapture(state, clock, mode, options));
@@ -628,7 +650,13 @@ int main(int argc, char* argv[])
         return cli::runSelftest(state, clock, mode, parser, startUpInMode);
     if (generate)
         return cli::runGenerate(state, clock, mode, parser, {startUpInMode, printCaptureSummary});
-    if (openGenerator)
+    if (openGenerator) {
+        // Find and the bus rows work on the analyzer pages only.
+        if (find || bus) {
+            std::fprintf(stderr, "seiran-cli: --find and --bus work on an analyzer page, not on a generator file\n");
+            return kUsage;
+        }
         return cli::runOpenGenerator(state, mode, args[1], parser, startUpInMode);
+    }
     return decoded(runOpen(state, mode, args[1], options));
 }

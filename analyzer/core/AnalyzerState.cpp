@@ -33,11 +33,7 @@ AnalyzerState::AnalyzerState(Clock& clock, FrontEnd& frontEnd, const ProgramPath
     run.rangeEndLeft = [](AnalyzerState& s, int page) { GenEndTimeExit(s, page, s.pages[std::size_t(page)].GenEndText); };
     // A protocol data file names its definition; the chooser is the protocol page's own.
     protocolChooser.currentName = [this] { return protocol.chooserText; };
-    protocolChooser.choose = [this](const QString& name) {
-        const qsizetype index = protocol.chooserItems.indexOf(name);
-        if (index >= 0)
-            cmbProtocolChange(*this, int(index));
-    };
+    protocolChooser.choose = [this](const QString& name) { ChooseProtocolByName(*this, name); };
 }
 
 AnalyzerState::~AnalyzerState() = default;

@@ -93,6 +93,11 @@ void fitRowsToChannels(AnalyzerState& state, PageState& page, int n, int fileCha
 void readMeasuredData(AnalyzerState& state, int page, const DataFileText& lines, const QString& runModeRead,
                       ReadReport& report);
 
+// Logged once after reading, with the number of sample lines (compare error lines included) that
+// were not in the form of their version; they are read as far as they go.
+inline const QString kMalformedSampleLines =
+    QStringLiteral("形式の正しくないデータ行が%1行ありました。読める部分だけを読みました。");
+
 // Positional reader of the files before "(Ver 5.3)": every value sits on a line whose index
 // depends on the version; newer is set for the 32-channel versions "(Ver 4.3)" and later.
 void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileText& lines, bool newer, ReadReport& report);

@@ -174,37 +174,58 @@ private:
 };
 
 // The levels of one sample line, bit c = channel c; nullopt for a line that is not of the form.
-std::optional<std::uint32_t> parseSampleLine(QByteArrayView line, SampleForm form)
+// One sample line: its levels, and whether it was not in the form the version writes.
+struct SampleLine {
+    std::uint32_t value = 0;
+    bool malformed = false;
+};
+
+// A "(Ver 5.0)" line is read as ParseHex32 reads: from its last character back, stopping at the
+// first that is no upper-case hexadecimal digit (the digits before it are the value), digits past
+// the eighth from the end weighing nothing. A line of "1"/"0" characters reads each "1" high and
+// anything else, a missing character included, low.
+SampleLine parseSampleLine(QByteArrayView line, SampleForm form)
 {
-    if (form == SampleForm::Hex)
-    {
-        const std::optional<std::uint64_t> v = parseUpperHex(line, 8);
-        return v ? std::optional<std::uint32_t>(std::uint32_t(*v)) : std::nullopt;
+    SampleLine s;
+    if (form == SampleForm::Hex) {
+        s.malformed = line.isEmpty() || line.size() > 8;
+        int k = 0;
+        for (qsizetype i = line.size() - 1; i >= 0; --i, ++k) {
+            const char c = line[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) {
+                s.malformed = true;
+                break;
+            }
+            if (k < 8)
+                s.value |= std::uint32_t(digit) << unsigned(4 * k);
+        }
+        return s;
     }
     const qsizetype width = form == SampleForm::Levels16 ? 16 : 32;
-    if (line.size() != width)
-        return std::nullopt;
-    std::uint32_t v = 0;
-    for (qsizetype k = 0; k < width; ++k) {
+    s.malformed = line.size() != width;
+    for (qsizetype k = 0; k < std::min(width, line.size()); ++k) {
         const char c = line[k];
         if (c == '1')
-            v |= std::uint32_t(1) << unsigned(k);
+            s.value |= std::uint32_t(1) << unsigned(k);
         else if (c != '0')
-            return std::nullopt;
+            s.malformed = true;
     }
-    return v;
+    return s;
 }
 
-// Reads up to `count` sample lines into channels 0-31 of `planes` (a line that does not convert
-// is all low; the character forms are checked before reading), then repeats the last sample (or,
-// with padLow, low levels) up to `total`. Returns the samples read.
+// Reads up to `count` sample lines into channels 0-31 of `planes`, counting the malformed ones in
+// `malformed`, then repeats the last sample (or, with padLow, low levels) up to `total`. Returns
+// the samples read.
 int readSampleLines(DataFileText::Cursor& cursor, SampleForm form, int count, int total, BitPlanes& planes,
-                    bool padLow)
+                    bool padLow, int& malformed)
 {
     PlaneFiller fill(planes);
     std::uint32_t last = 0;
     for (int j = 0; j < count && !cursor.atEnd(); ++j) {
-        last = parseSampleLine(cursor.next(), form).value_or(0);
+        const SampleLine line = parseSampleLine(cursor.next(), form);
+        malformed += line.malformed ? 1 : 0;
+        last = line.value;
         fill.put(last);
     }
     const int read = fill.count();
@@ -228,27 +249,6 @@ SampleSpan sampleSpan(const Positions& lines, const Layout& l)
     span.present = int(std::min<qsizetype>({span.announced, kMaxSamples, span.held}));
     span.missing = int(std::max<qsizetype>(0, span.announced - span.held));
     return span;
-}
-
-QString badSampleText(const QString& line, SampleForm form)
-{
-    const int width = form == SampleForm::Levels16 ? 16 : 32;
-    return QStringLiteral("'%1' は有効なデータ(%2文字の0と1)ではありません。").arg(line).arg(width);
-}
-
-void checkSampleLines(FileRefusal& r, const Positions& lines, const Layout& l)
-{
-    if (r.refused() || (l.form != SampleForm::Levels16 && l.form != SampleForm::Levels32))
-        return;
-    const SampleSpan span = sampleSpan(lines, l);
-    DataFileText::Cursor cursor = lines.from(l.firstSample);
-    for (int j = 0; j < span.present; ++j) {
-        if (!parseSampleLine(cursor.next(), l.form)) {
-            const qsizetype at = lines.line(l.firstSample + j);
-            r = {badSampleText(lines.lines().text(at), l.form), at};
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -280,8 +280,9 @@ FileRefusal CheckPositionalFile(const AnalyzerState& state, int page, const Data
         check(l.clockPeriod, 1, 1000000);
     check(l.dataCount, 0, std::numeric_limits<std::int32_t>::max());
     check(l.interval, 0, 20);
-    check(l.stateMsb, 0, kMaxChannels);
-    check(l.stateLsb, 0, kMaxChannels);
+    // Any whole number: reading keeps -1, lowers the MSB to the page and raises the LSB to the origin.
+    check(l.stateMsb, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    check(l.stateLsb, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     if (l.newer)
         for (int row = 0; row < l.stored; ++row)
             check(l.rowChannels + row, 0, widest);
@@ -290,7 +291,6 @@ FileRefusal CheckPositionalFile(const AnalyzerState& state, int page, const Data
         if (state.pages[std::size_t(page)].compressed && lines.text(l.runMode) == QStringLiteral("波形比較"))
             checkRecordSection(r, raw, raw.find(u"(リファレンスデータ)"));
     }
-    checkSampleLines(r, lines, l);
     return r;
 }
 
@@ -342,7 +342,8 @@ void readSamples(AnalyzerState& state, int page, const Positions& lines, const L
     report.samplesDropped = std::min<qsizetype>(span.announced, span.held) > (p.compressed ? kMaxSamples : total);
     DataFileText::Cursor samples = lines.from(l.firstSample);
     // A 16-channel file leaves channels 16-31 low: its lines carry no bit for them.
-    readSampleLines(samples, l.form, read, p.compressed ? 0 : total, p.sampleBits, false);
+    int malformed = 0;
+    readSampleLines(samples, l.form, read, p.compressed ? 0 : total, p.sampleBits, false, malformed);
 
     const bool compareFile = l.v50 && runModeRead == QStringLiteral("波形比較");
     if (!compareFile) {
@@ -353,9 +354,11 @@ void readSamples(AnalyzerState& state, int page, const Positions& lines, const L
         DataFileText::Cursor errors = lines.from(l.firstSample + s);
         while (!errors.atEnd() && errors.next() != QByteArrayView(kErrorsLabel)) {
         }
-        const int e = readSampleLines(errors, l.form, read, p.compressed ? 0 : total, p.compareErrorBits, true);
+        const int e = readSampleLines(errors, l.form, read, p.compressed ? 0 : total, p.compareErrorBits, true, malformed);
         report.missing += read - e;
     }
+    if (malformed > 0)
+        state.log.AddMessage(kMalformedSampleLines.arg(malformed));
 
     if (!p.compressed) {
         p.triggerPosition = triggerIndexFromText(p.triggerText[0], p.dataCount);
@@ -429,8 +432,11 @@ void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileTe
     p.atobMode = lines.text(l.cursorPair) == QStringLiteral("(AtoB)") ? QStringLiteral("AtoB") : QStringLiteral("CtoD");
     p.stateCursorName = lines.text(l.stateCursor);
     p.stateMode = lines.text(l.stateMode);
-    p.stateMsb = std::min(lines.integer(l.stateMsb, 4), n - 1 + origin);
-    p.stateLsb = std::max(lines.integer(l.stateLsb, 1), origin);
+    // -1 stands for an emptied range cell (this program writes it too) and is kept as written.
+    const int msb = lines.integer(l.stateMsb, 4);
+    const int lsb = lines.integer(l.stateLsb, 1);
+    p.stateMsb = msb == -1 ? -1 : std::min(msb, n - 1 + origin);
+    p.stateLsb = lsb == -1 ? -1 : std::max(lsb, origin);
 
     const int fileChannels = std::clamp(lines.integer(l.channels, 0), 0, kMaxChannels);
     report.channelsDropped = fileChannels > n;

@@ -139,8 +139,10 @@ FileRefusal CheckLabelledFile(const AnalyzerState& state, int page, const DataFi
     }
     check(u"(測定間隔番号)", 0, kLastInterval);
     check(u"(ズーム)", 1, kLargestZoomCode);
-    check(u"(ステート表示 チャンネルのMSB)", 0, kMaxChannels);
-    check(u"(ステート表示 チャンネルのLSB)", 0, kMaxChannels);
+    // The state range is any pair of whole numbers the range cell took (-1 for a part that was no
+    // number); reading keeps -1 and brings other values onto the page.
+    check(u"(ステート表示 チャンネルのMSB)", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    check(u"(ステート表示 チャンネルのLSB)", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     checkInteger(r, lines, ix.at(u"(バスを考慮した行数)"), 0, kMaxRows, true);
     const int fileChannels = std::clamp(ix.integer(u"(チャンネル数)", 16), 0, kMaxChannels);
     for (int row = 0; row < fileChannels; ++row)
@@ -195,8 +197,11 @@ void ReadAnalyzerFileLabelled(AnalyzerState& state, int page, const DataFileText
     p.stateMode = ix.text(u"(ステート表示 モード)");
     if (!p.compressed && (p.stateMode == QStringLiteral("BIN(上位)") || p.stateMode == QStringLiteral("BIN(下位)")))
         p.stateMode = QStringLiteral("BIN");
-    p.stateMsb = std::min(ix.integer(u"(ステート表示 チャンネルのMSB)", 7), n - 1 + origin);
-    p.stateLsb = std::max(ix.integer(u"(ステート表示 チャンネルのLSB)", 0), origin);
+    // -1 stands for an emptied range cell and is kept as written.
+    const int msb = ix.integer(u"(ステート表示 チャンネルのMSB)", 7);
+    const int lsb = ix.integer(u"(ステート表示 チャンネルのLSB)", 0);
+    p.stateMsb = msb == -1 ? -1 : std::min(msb, n - 1 + origin);
+    p.stateLsb = lsb == -1 ? -1 : std::max(lsb, origin);
 
     const int rowsInFile = std::min(fileChannels, kMaxRows);
     for (int r = 0; r < kMaxRows; ++r) {

@@ -180,6 +180,22 @@ FileRefusal checkGenerator(const AnalyzerState& state, int page, const DataFileT
             if (!r.refused() && intAt(lines, 26, 0) > intAt(lines, 27, shape.dataCount - 1))
                 r = {QStringLiteral("発生範囲の始め(%1)が終り(%2)より後にあります。").arg(lines.text(26), lines.text(27)), 26};
         }
+        // The page plays and shows what its lists offer; a value they cannot show is refused
+        // rather than played behind another entry.
+        const auto notOffered = [&](int line, const QString& list) {
+            return FileRefusal{QStringLiteral("'%1' はこのページの%2の一覧にありません。").arg(lines.text(line), list), line};
+        };
+        const PageState& p = state.pages[std::size_t(page)];
+        const bool rangeModule = state.instrument.module(p.PageModule).ModuleRangeMode;
+        const int cells = std::min(intAt(lines, 17, 256), shape.dataCount);
+        const bool large = shape.dataCount >= kLargePatternCells; // plays its whole depth, the one entry
+        if (!r.refused() && !rangeModule && !large && !GeneratorDataCountOffered(page, shape.dataCount, cells))
+            r = notOffered(17, QStringLiteral("データ数"));
+        if (!r.refused() && !kGenTimesChoices.contains(lines.text(19)))
+            r = notOffered(19, QStringLiteral("発生回数"));
+        const double zoom = lines.text(21).toDouble();
+        if (!r.refused() && !GeneratorZoomOffered(page, shape.dataCount, l.directZoom ? zoom : 1.0 / zoom))
+            r = notOffered(21, QStringLiteral("ズーム"));
     }
     if (r.refused())
         return r;
@@ -236,6 +252,11 @@ void readGeneratorPart(AnalyzerState& state, int page, const DataFileText& lines
         p.intervalIndex = refuseFirstInterval(state, page, p.intervalIndex);
     const QString interval = state.intervalText(page);
     if (rangeModule) {
+        p.GenTimeText = FormatTimeText(interval, ParseTimeText(interval) * p.dataCount);
+        p.GenDataCount = p.dataCount;
+    } else if (IsLargeGeneratorPage(page, p)) {
+        // A large page offers one data count, its depth, and plays what it shows: the cells past
+        // a shorter file are low.
         p.GenTimeText = FormatTimeText(interval, ParseTimeText(interval) * p.dataCount);
         p.GenDataCount = p.dataCount;
     } else {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <span>
@@ -23,17 +24,37 @@ QString settingsPath(const AnalyzerState& state)
     return QDir(state.settingsFolder()).filePath(kSettingsFileName);
 }
 
-// Lines of a CP932 text ended by CR LF (or a lone CR or LF); empty when the bytes are no CP932
-// text, which reads as a file of unknown layout.
+// Lines of a CP932 text ended by CR LF (or a lone CR or LF), each decoded on its own: a line that
+// is no CP932 text (a stray byte, a line in another encoding) reads as an empty line and costs
+// nothing but its own value. CR and LF never occur inside a CP932 character.
 QStringList textLines(QByteArrayView bytes)
 {
-    const std::optional<QString> decoded = decodeCp932(bytes);
-    if (!decoded)
-        return {};
     QStringList lines;
-    for (QStringView line : splitTextLines(*decoded))
-        lines.append(line.toString());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        lines.append(decodeCp932(bytes.sliced(start, end - start)).value_or(QString()));
+        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
     return lines;
+}
+
+// A free name beside the settings file for keeping a copy: "Seiran.ini.bak", else a numbered one.
+QString backupName(const QString& path)
+{
+    const QString bak = path + QStringLiteral(".bak");
+    if (!QFileInfo::exists(bak) && !QFileInfo(bak).isSymLink())
+        return bak;
+    for (int n = 1; n < 1000; ++n) {
+        const QString numbered = bak + QString::number(n);
+        if (!QFileInfo::exists(numbered) && !QFileInfo(numbered).isSymLink())
+            return numbered;
+    }
+    return {};
 }
 
 // One number of the file: its line, its range, the value taken when the line is no number.
@@ -162,12 +183,38 @@ bool LoadSettingsBytes(AnalyzerState& state, QByteArrayView bytes, const QString
 void LoadSettings(AnalyzerState& state)
 {
     const QString path = settingsPath(state);
+    const QFileInfo info(path);
+    // A pipe or a device of that name would block or feed anything: it is not read, and not
+    // replaced, as the writer refuses it too.
+    if (info.exists() && !info.isFile()) {
+        LoadSettingsBytes(state, {}, path);
+        state.log.AddMessage(QStringLiteral("設定ファイル") + QDir::toNativeSeparators(path)
+                             + QStringLiteral("は通常のファイルではありません。初期値を使います。"));
+        return;
+    }
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened)
         bytes = file.readAll();
-    if (LoadSettingsBytes(state, bytes, path))
-        SaveSettings(state);
+    const bool readable = opened && file.error() == QFileDevice::NoError;
+    const QString version = textLines(bytes).value(1);
+    if (!LoadSettingsBytes(state, bytes, path))
+        return;
+    // The user's file is about to be replaced by the defaults: it is kept under another name
+    // first, unless it is merely of the older layout (converted with its values).
+    if (info.exists() && version != kVersionOld) {
+        const QString bak = readable ? backupName(path) : QString();
+        if (bak.isEmpty() || !QFile::rename(path, bak)) {
+            state.log.AddMessage(QStringLiteral("設定ファイル") + QDir::toNativeSeparators(path)
+                                 + QStringLiteral("を読めません。ファイルはそのままにして、初期値を使います。"));
+            return;
+        }
+        state.log.AddMessage(QStringLiteral("設定ファイル") + QDir::toNativeSeparators(path)
+                             + QStringLiteral("を読めないため、") + QDir::toNativeSeparators(bak)
+                             + QStringLiteral("として残し、初期値で作り直しました。"));
+    }
+    SaveSettings(state);
 }
 
 } // namespace seiran

@@ -109,6 +109,22 @@ int GeneratorZoomIndex(int page, const PageState& p)
     return -1;
 }
 
+bool GeneratorDataCountOffered(int page, int dataCount, int cells)
+{
+    if (IsGeneratorPage(page) && dataCount >= kLargePatternCells)
+        return cells == dataCount;
+    return cells > 0 && (cells == dataCount / 8 || cells == dataCount / 4 || cells == dataCount / 2 || cells == dataCount);
+}
+
+bool GeneratorZoomOffered(int page, int dataCount, double factor)
+{
+    const bool large = IsGeneratorPage(page) && dataCount >= kLargePatternCells;
+    for (const ZoomItem& item : large ? std::span<const ZoomItem>(kLargeZoom) : std::span<const ZoomItem>(kCellZoom))
+        if (item.factor == factor)
+            return true;
+    return false;
+}
+
 std::pair<QString, QString> RangeUnitLabels(const QString& generationTime)
 {
     for (const char16_t* unit : {u"nS", u"μS", u"uS", u"mS"}) {

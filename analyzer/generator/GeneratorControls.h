@@ -50,6 +50,10 @@ QStringList GeneratorZoomList(int page, const PageState& p);
 double GeneratorZoomFactor(int page, const PageState& p, int index);
 // The item of that list the page's zoomFactor is; −1 when it is none of them.
 int GeneratorZoomIndex(int page, const PageState& p);
+// Whether a generator page of `dataCount` cells offers `cells` in its data-count list, and
+// `factor` in its zoom list: a file's value the lists cannot show is refused on reading.
+bool GeneratorDataCountOffered(int page, int dataCount, int cells);
+bool GeneratorZoomOffered(int page, int dataCount, double factor);
 
 // The unit labels of the range fields by the unit of the generation time: ("nS ～", "nS"), ...
 std::pair<QString, QString> RangeUnitLabels(const QString& generationTime);

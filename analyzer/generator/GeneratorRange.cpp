@@ -51,6 +51,9 @@ void GenStartTimeExit(AnalyzerState& state, int page, const QString& text)
     p.GenStartText = text;
     double start = 0;
     if (!readNumber(state, text, &start)) {
+        // No start cell at all until the field holds a number: leaving the end field must not
+        // find the old start valid and play from it.
+        p.GenStartCell = -1;
         setError(p, &c.genStartFieldRed);
         return;
     }
@@ -84,6 +87,7 @@ void GenEndTimeExit(AnalyzerState& state, int page, const QString& text)
     p.GenEndText = text;
     double end = 0;
     if (!readNumber(state, text, &end)) {
+        p.GenEndCell = -1; // as for the start: no end cell until the field holds a number
         setError(p, &c.genEndFieldRed);
         return;
     }

@@ -1,5 +1,7 @@
 #include "generator/GeneratorRun.h"
 
+#include "DeviceMessages.h"
+
 #include "CommandCodes.h"
 #include "capture/RunControl.h"
 #include "core/AnalyzerState.h"
@@ -102,6 +104,11 @@ void StartGeneration(AnalyzerState& state, int page)
     const bool range = isRangePage(state, page);
     if (range && p.GenRangeError) {
         state.log.AddMessage(kRangeRefused);
+        return;
+    }
+    // An instrument that refuses every command would have a generation claimed that never began.
+    if (state.device.InterfaceError) {
+        state.log.AddMessage(msg::kInterfaceErrorRefusal);
         return;
     }
     p.running = true;

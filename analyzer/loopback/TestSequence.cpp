@@ -1,6 +1,8 @@
 #include "loopback/TestSequence.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/RunControl.h"
+#include "capture/RunModes.h"
 #include "FrontEnd.h"
 #include "core/AnalyzerState.h"
 #include "core/Timers.h"
@@ -11,11 +13,13 @@
 #include "loopback/TestPattern.h"
 #include "setup/ConfigurationDownload.h"
 #include "setup/StartUp.h"
+#include "view/PageLists.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace seiran {
 
@@ -71,11 +75,14 @@ void TestSequence::timTestSeqTimer()
     }
     if (compared.stopRequested)
         return;
+    if (instrumentLost())
+        return;
     m_state.log.AddMessage(QStringLiteral("TestSeqNo=") + QString::number(m_testSeqNo));
     if (m_testSeqNo > 0)
         restoreReference();
     if (m_testSeqNo > 0 && !CompareTestCapture(m_state, kTestComparePage)) {
         m_state.log.AddMessage(kTestCompareError + QString::number(m_testSeqNo));
+        showCompareErrors();
         finish();
         return;
     }
@@ -113,13 +120,31 @@ bool TestSequence::loadAnalyzerFile(int page, const QString& name)
     return true;
 }
 
+bool TestSequence::instrumentLost()
+{
+    if (!m_state.device.InterfaceError)
+        return false;
+    m_state.log.AddMessage(kTestInstrumentLost + QString::number(m_testSeqNo));
+    finish();
+    return true;
+}
+
 bool TestSequence::startCycle()
 {
     DownloadConfiguration(m_state);
-    if (!m_state.instrument.DownloadFailed) {
-        LoadSettings(m_state);
-        ConfigureInstrument(m_state);
+    if (instrumentLost())
+        return false;
+    // Without the configuration the pages keep the last cycle's state (page 4 may still play)
+    // and nothing of this cycle could be compared.
+    if (m_state.instrument.DownloadFailed) {
+        m_state.log.AddMessage(kTestReloadFailed + QString::number(m_testSeqNo));
+        finish();
+        return false;
     }
+    LoadSettings(m_state);
+    ConfigureInstrument(m_state);
+    if (instrumentLost())
+        return false;
 
     // Without page 1 or page 4 nothing would be captured or compared, and an empty page compares
     // equal to anything.
@@ -131,6 +156,8 @@ bool TestSequence::startCycle()
     if (!loadAnalyzerFile(kTestCapturePage, kTestCaptureFile))
         return false;
     StartCapture(m_state, kTestCapturePage);
+    if (instrumentLost())
+        return false;
 
     PageState& compared = m_state.pages[std::size_t(kTestComparePage)];
     if (!m_state.instrument.module(compared.PageModule).ModuleCompressed) {
@@ -149,9 +176,37 @@ bool TestSequence::startCycle()
         m_timTestSeq.setInterval(0);
         return false;
     }
+    if (instrumentLost())
+        return false;
+    if (!sampleAtCellInterval())
+        return false;
     StartGeneration(m_state, kTestPatternPage);
+    if (instrumentLost())
+        return false;
     StartCapture(m_state, kTestComparePage);
-    return true;
+    return !instrumentLost();
+}
+
+bool TestSequence::sampleAtCellInterval()
+{
+    // The expected waveform holds one sample a pattern cell. The models' analyzer and generator
+    // clocks differ, so no single interval of the file fits them all: page 1 samples at the
+    // interval equal to the generator's cell on this instrument.
+    const PageState& pattern = m_state.pages[std::size_t(kTestPatternPage)];
+    const double cellNs = IntervalNanoseconds(m_state.pageClockPeriod(kTestPatternPage), pattern.intervalIndex);
+    const int period = m_state.pageClockPeriod(kTestComparePage);
+    const qsizetype entries =
+        BuildIntervalList(kTestComparePage, period, m_state.instrument.HardwareMode).size();
+    for (int i = 0; i < int(entries); ++i) {
+        if (std::abs(IntervalNanoseconds(period, i) - cellNs) < 1e-6) {
+            if (m_state.pages[std::size_t(kTestComparePage)].intervalIndex != i)
+                cmbAnaIntervalChange(m_state, kTestComparePage, i);
+            return true;
+        }
+    }
+    m_state.log.AddMessage(kTestNoCellInterval);
+    m_timTestSeq.setInterval(0);
+    return false;
 }
 
 void TestSequence::restoreReference()
@@ -167,13 +222,27 @@ void TestSequence::restoreReference()
     p.referenceBits.copyFrom(m_expected, p.channelCount, kTestCompareSamples);
 }
 
+void TestSequence::showCompareErrors()
+{
+    // The waveform draws compare errors only in the run mode "波形比較"; page 1's bit planes hold
+    // them now, a compressed page has them only after a compare run of its own.
+    PageState& p = m_state.pages[std::size_t(kTestComparePage)];
+    if (p.compressed) {
+        m_state.log.AddMessage(kTestCompareHintCompressed);
+        return;
+    }
+    cmbRunModeChange(m_state, kTestComparePage, kRunCompare);
+    m_state.log.AddMessage(kTestCompareShown);
+}
+
 void TestSequence::finish()
 {
     m_timTestSeq.setInterval(0);
     m_state.controls.currentPage = kTestComparePage;
     m_state.frontEnd().requestRedraw(kTestComparePage);
+    // A gone instrument refuses the stop; the poll gives the generation up on its own.
     const PageState& pattern = m_state.pages[std::size_t(kTestPatternPage)];
-    if (pattern.running)
+    if (pattern.running && !m_state.device.InterfaceError)
         StopGeneration(m_state, kTestPatternPage);
     if (finished)
         finished();

@@ -21,6 +21,20 @@ inline const QString kTestPatternFile = QStringLiteral("compress(4).gen");
 inline const QString kTestNotFound = QStringLiteral("が見つかりません。");
 inline const QString kTestCompareError = QStringLiteral("テストシーケンスで波形比較エラーです。 TestSeqNo=");
 inline const QString kTestPassed = QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=");
+// The sequence ends at the first command the instrument refuses, and when the configuration of
+// a cycle could not be downloaded.
+inline const QString kTestInstrumentLost =
+    QStringLiteral("セイランと通信できないため、テストシーケンスを中止しました。 TestSeqNo=");
+inline const QString kTestReloadFailed =
+    QStringLiteral("FPGAの再設定に失敗したため、テストシーケンスを中止しました。 TestSeqNo=");
+// Page 1 has no interval equal to the generator's cell, at which the expected waveform was taken.
+inline const QString kTestNoCellInterval =
+    QStringLiteral("ロジアナ２に信号発生１の発生間隔と同じ測定間隔がないため、テストシーケンスを実行できません。");
+// After a difference: where the compare errors of page 1 can be seen.
+inline const QString kTestCompareShown =
+    QStringLiteral("ロジアナ２を測定モード「波形比較」にしました。比較エラーの箇所が表示されます。");
+inline const QString kTestCompareHintCompressed =
+    QStringLiteral("比較エラーの箇所は、ロジアナ２を測定モード「波形比較」で測定すると表示されます。");
 // A mode without a second analyzer page or a generator page has nothing to loop back.
 inline const QString kTestNoPages = QStringLiteral("このハードウェアモードではテストシーケンスを実行できません。");
 
@@ -75,6 +89,14 @@ public:
 private:
     void finish();
     bool startCycle();
+    // When the instrument refuses commands (gone, not opened): logs kTestInstrumentLost, finishes
+    // the sequence and answers true.
+    bool instrumentLost();
+    // Shows the compare errors of page 1 as the waveform can, or says how to see them.
+    void showCompareErrors();
+    // Sets page 1's interval to the generator's cell interval (the expected waveform's rate);
+    // false (timer stopped, logged) when page 1 has none equal to it.
+    bool sampleAtCellInterval();
     // Puts the expected waveform back into page 1's reference: a single capture makes itself the
     // page's reference when it ends, and comparing a capture with itself would find nothing.
     void restoreReference();

@@ -170,7 +170,9 @@ CopyRange planeTime(const PageState& page, bool generator, const CopySettings& s
     const std::int32_t shift = generator ? 0 : page.triggerPosition;
     r.from = RoundToInt(a) + 1 + shift;
     r.to = RoundToInt(b) + shift;
-    const std::int32_t count = generator ? page.GenDataCount : page.dataCount;
+    // The whole depth, as the dialog's latest time (interval × depth) shows it; on a generator
+    // page also the cells past the played ones, which the page holds and draws.
+    const std::int32_t count = page.dataCount;
     if (r.from <= 0 || r.to <= 0)
         r.error = kTooSmall;
     else if (r.from > count || r.to > count)

@@ -226,6 +226,25 @@ void cmbProtocolChange(AnalyzerState& state, int index)
     p.ProtocolFileName = p.chooserText;
 }
 
+void ChooseProtocolByName(AnalyzerState& state, const QString& name)
+{
+    ProtocolState& p = ptc(state);
+    const bool command = name == kPtcOpenCommand || name == kPtcSaveCommand || name == kPtcSaveAsCommand;
+    const bool bareName = !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral("..");
+    p.analysisEnabled = true;
+    p.chooserText = name;
+    if (command || !bareName) {
+        state.log.AddMessage(name + QStringLiteral("が見つかりません。"));
+        p.analysisEnabled = false;
+        return;
+    }
+    if (!loadNamedDefinition(state, name))
+        return;
+    if (!p.chooserItems.contains(name))
+        p.chooserItems.append(name);
+    p.ProtocolFileName = name;
+}
+
 bool LoadProtocolDefinition(AnalyzerState& state, const QString& nameOrPath)
 {
     ProtocolState& p = ptc(state);

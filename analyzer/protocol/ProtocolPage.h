@@ -22,6 +22,11 @@ void InitProtocolPage(AnalyzerState& state);
 // loads that file (from ProtocolFolder, else ProgramFolder); the three commands open a file, save
 // over the current file or save under a new name.
 void cmbProtocolChange(AnalyzerState& state, int index);
+// The definition a protocol data file names: the chooser shows the name and the change runs as
+// for a chosen file name, whether or not the name is among the entries (a name loaded from the
+// folders is appended to them). A name that is a path or one of the three commands is no
+// definition file: "が見つかりません。" as for a missing one.
+void ChooseProtocolByName(AnalyzerState& state, const QString& name);
 // Loads a definition without the chooser (the command line): a file name is looked for in the
 // user's data folder and then in ProgramFolder unless it names a file itself; any other text is
 // a path. False (message logged, btnAnalysis disabled) when it is not found or not usable.

@@ -104,6 +104,9 @@ private:
     bool consumeSkip();
 
     void addByte(char byte);
+    // Whether the bytes not yet decoded end with the lead byte of a double-byte character: the
+    // next byte is its trail, whether written as a character, a symbol or \'hh.
+    bool awaitingTrailByte() const;
     void addChar(char16_t c);
     void flushBytes();
     void endParagraph();
@@ -217,7 +220,7 @@ RichTextReadResult Reader::run()
             if (m_state.destination == Destination::Body) {
                 if (consumeSkip())
                     break;
-                if (static_cast<unsigned char>(c) >= 0x80)
+                if (static_cast<unsigned char>(c) >= 0x80 || awaitingTrailByte())
                     addByte(c);
                 else
                     addChar(char16_t(c));
@@ -277,6 +280,10 @@ void Reader::controlSymbol(const ControlWord& w)
     }
     if (consumeSkip())
         return;
+    if ((w.symbol == '\\' || w.symbol == '{' || w.symbol == '}') && awaitingTrailByte()) {
+        addByte(w.symbol);
+        return;
+    }
     switch (w.symbol) {
     case '\\': addChar(u'\\'); break;
     case '{': addChar(u'{'); break;
@@ -447,6 +454,27 @@ void Reader::addByte(char byte)
         flushBytes();
     m_pendingCodePage = cp;
     m_pendingBytes += byte;
+}
+
+bool Reader::awaitingTrailByte() const
+{
+    if (m_pendingBytes.isEmpty())
+        return false;
+    const auto lead = [cp = m_pendingCodePage](unsigned char b) {
+        if (cp == 932)
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (cp == 936 || cp == 949 || cp == 950)
+            return b >= 0x81 && b <= 0xFE;
+        return false;
+    };
+    for (qsizetype i = 0; i < m_pendingBytes.size(); ++i) {
+        if (!lead(static_cast<unsigned char>(m_pendingBytes[i])))
+            continue;
+        if (i + 1 == m_pendingBytes.size())
+            return true;
+        ++i; // its trail
+    }
+    return false;
 }
 
 void Reader::flushBytes()

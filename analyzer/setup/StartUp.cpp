@@ -48,19 +48,28 @@ void stopAllTimers(AnalyzerState& state)
 
 } // namespace
 
-void ReadStatusBlock(AnalyzerState& state)
+bool ReadStatusBlock(AnalyzerState& state)
 {
     DeviceState& device = state.device;
     std::array<std::uint32_t, 3> words{};
+    const std::uint32_t failuresBefore = state.commands.failureCount();
     if (device.isNewerGeneration())
         state.commands.ReadVendorOrRemote(vendor::kStatusBlock, vendor::kStatusBlockBytes, words);
     else
         state.commands.ReceiveData(cmd::kSystemModule, cmd::kStatusBlock, 8, words);
+    // A read that did not arrive leaves the status as it was: the firmware level and the transfer
+    // mode it would give choose the download format and the read path.
+    if (state.commands.failureCount() != failuresBefore) {
+        if (!device.InterfaceError)
+            state.log.AddMessage(kStatusBlockUnread);
+        return false;
+    }
     const std::size_t bytes = device.isNewerGeneration() ? 12 : 8;
     for (std::size_t i = 0; i < bytes; ++i)
         device.DeviceStatus.bytes[i] = std::uint8_t(words[i / 4] >> (8 * (i % 4)));
     if (device.isNewerGeneration())
         device.AltTransferMode = device.DeviceStatus.altTransferFlag();
+    return true;
 }
 
 namespace {
@@ -212,19 +221,24 @@ void RunStartUp(AnalyzerState& state, const StartUpOptions& options)
         }
     }
 
-    if (!device.isRemote() && !device.InterfaceError) {
-        ReadStatusBlock(state);
+    // Without the status block the download format and the read path are unknown: nothing is
+    // downloaded or configured, and the instrument is not offered for captures.
+    bool statusUnread = false;
+    if (!device.isRemote() && !device.InterfaceError && ReadStatusBlock(state)) {
         DownloadConfiguration(state);
         // A failed start-up download is reported by its messages; start-up goes on.
         inst.DownloadFailed = false;
         LoadSettings(state);
         ConfigureInstrument(state);
     } else if (!device.isRemote()) {
+        statusUnread = !device.InterfaceError;
+        // The FPGA holds no configuration of this program: files are viewed as without one.
+        inst.DownloadFailed = statusUnread;
         // The user's display settings still apply to files opened without an instrument.
         LoadSettings(state);
     }
 
-    if (device.InterfaceError || inst.NoModule) {
+    if (device.InterfaceError || inst.NoModule || statusUnread) {
         for (ModuleInfo& m : inst.modules)
             m.ModuleBankCount = 1;
         SetPageDefaults(state);

@@ -19,9 +19,13 @@ struct StartUpOptions {
 // start mode, loads the settings, configures the instrument and its modules and sizes the window.
 void RunStartUp(AnalyzerState& state, const StartUpOptions& options = {});
 
+inline const QString kStatusBlockUnread = QStringLiteral("セイランの状態を読み出せませんでした。");
+
 // Reads the instrument's status block into DeviceStatus (12 bytes by vendor request on newer
-// instruments, 8 by command 0xE1 on older ones) and takes AltTransferMode from it.
-void ReadStatusBlock(AnalyzerState& state);
+// instruments, 8 by command 0xE1 on older ones) and takes AltTransferMode from it. A read that
+// fails leaves DeviceStatus as it was, logs kStatusBlockUnread (unless the instrument is gone,
+// which the device layer reports) and returns false.
+bool ReadStatusBlock(AnalyzerState& state);
 
 // After a download: resets the FPGA, checks the modules, sets the pages to their defaults and
 // pushes the instrument-wide and per-module start settings.

@@ -192,9 +192,6 @@ TEST(OlderAnalyzerFiles, BrokenFilesGiveTheirMessages)
         int missing;          // samples or records missing when it loads
     };
     const Case cases[] = {
-        {"broken_v30_short_line.ana", "は有効なデータ(16文字の0と1)ではありません。", 95, 0},
-        {"broken_v42_long_line.ana", "は有効なデータ(16文字の0と1)ではありません。", 97, 0},
-        {"broken_v44_other_character.ana", "は有効なデータ(32文字の0と1)ではありません。", 222, 0},
         {"broken_v43_64_channels.ana", "'64' は有効な範囲(1～32)の値ではありません。", 8, 0},
         {"broken_v43_cut_header.ana", "'' は有効な整数値ではありません。", 65, 0},
         {"broken_v34_truncated.ana", nullptr, 0, 24},
@@ -230,4 +227,67 @@ TEST(OlderAnalyzerFiles, BrokenFilesGiveTheirMessages)
                 << f.log().join(u'|').toStdString();
         }
     }
+}
+
+// A sample line out of its version's form does not cost the whole file: a character other than
+// "1" reads low (a missing one too), and one line in the log counts such lines.
+TEST(OlderAnalyzerFiles, MalformedSampleLinesReadAsFarAsTheyGo)
+{
+    struct Case {
+        const char* file;
+        int sample;   // the malformed line's sample
+        int lowFrom;  // channels from this one on read low in it (32: none forced low)
+    };
+    const Case cases[] = {
+        {"broken_v30_short_line.ana", 5, 15},      // 15 characters: channel 15 is missing
+        {"broken_v42_long_line.ana", 3, 32},       // one character too many, ignored
+        {"broken_v44_other_character.ana", 7, 31}, // "2" for channel 31
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FilesFixture f;
+        PageState& p = f.setPage(1, 9, 32, 1024, false);
+        const OpenResult r = OpenDataFile(f.state, 1, fixture(c.file));
+        ASSERT_TRUE(r.loaded) << f.log().join(u'|').toStdString();
+        EXPECT_TRUE(f.frontEnd.texts(Ev::ShowError).isEmpty());
+        EXPECT_EQ(f.log().filter(QStringLiteral("形式の正しくないデータ行")), QStringList{kMalformedSampleLines.arg(1)});
+        const int stored = std::string_view(c.file).find("v44") != std::string_view::npos ? 32 : 16;
+        for (int ch = 0; ch < stored; ++ch) {
+            const bool expected = ch >= c.lowFrom ? false : bool(level(c.sample, ch));
+            EXPECT_EQ(p.sampleBits.level(ch, c.sample), expected) << "channel " << ch;
+        }
+        EXPECT_EQ(p.sampleBits.level(0, c.sample + 1), bool(level(c.sample + 1, 0)));
+    }
+}
+
+// "(Ver 5.0)" sample lines are read with the hexadecimal rule: from the last character back to the
+// first that is no digit, and digits past the eighth from the end weigh nothing.
+TEST(OlderAnalyzerFiles, HexSampleLinesFollowTheHexRule)
+{
+    FilesFixture f;
+    PageState& p = f.setPage(0, 8, 32, 1024, false);
+    const std::uint32_t marks[] = {0x00ABCDEFu, 0x00FEDCBAu, 0x00123456u};
+    for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 32; ++ch)
+            p.sampleBits.set(ch, 10 + k, (marks[k] >> ch) & 1u);
+    p.hasData = true;
+    const QString name = f.path(QStringLiteral("hex.ana"));
+    ASSERT_TRUE(SaveDataFile(f.state, 0, name));
+    QStringList lines = f.read(QStringLiteral("hex.ana"));
+    const char* replaced[] = {"G0000001", "100000008", "12X4"};
+    const std::uint32_t expected[] = {1u, 8u, 4u};
+    for (int k = 0; k < 3; ++k) {
+        const qsizetype at = lines.indexOf(QStringLiteral("%1").arg(marks[k], 8, 16, QLatin1Char('0')).toUpper());
+        ASSERT_GE(at, 0) << k;
+        lines[at] = QString::fromLatin1(replaced[k]);
+    }
+    ASSERT_TRUE(writeCp932Lines(name, lines).ok());
+
+    PageState& q = f.setPage(1, 9, 32, 1024, false);
+    f.state.log.clear();
+    ASSERT_TRUE(OpenDataFile(f.state, 1, name).loaded) << f.log().join(u'|').toStdString();
+    EXPECT_EQ(f.log().filter(QStringLiteral("形式の正しくないデータ行")), QStringList{kMalformedSampleLines.arg(3)});
+    for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 32; ++ch)
+            EXPECT_EQ(q.sampleBits.level(ch, 10 + k), bool((expected[k] >> ch) & 1u)) << replaced[k] << " channel " << ch;
 }

@@ -290,7 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"range_cell_beyond_depth", false, "a.gen", 27, "5000000", nullptr, "5000000"},
         BadCase{"cell_line_short", false, "a.gen", 70, "010101", nullptr, "010101"},
         BadCase{"cell_line_other_character", false, "a.gen", 63, "01010101010101x1", nullptr, "01010101010101x1"},
-        BadCase{"cell_line_long", true, "a.gen", 100, "00000000000000000", nullptr, "00000000000000000"}),
+        BadCase{"cell_line_long", true, "a.gen", 100, "00000000000000000", nullptr, "00000000000000000"},
+        // Values the page's lists do not offer: the page would play them behind another entry.
+        BadCase{"data_count_not_in_list", false, "a.gen", 17, "100", nullptr, "'100' はこのページのデータ数の一覧にありません。"},
+        BadCase{"repetition_not_in_list", false, "a.gen", 19, "2回", nullptr, "'2回' はこのページの発生回数の一覧にありません。"},
+        BadCase{"zoom_not_in_list", false, "a.gen", 21, "2.0", nullptr, "'2.0' はこのページのズームの一覧にありません。"},
+        BadCase{"large_zoom_not_in_list", true, "a.gen", 21, "3", nullptr, "'3' はこのページのズームの一覧にありません。"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
 // A file that ends early is read as far as it goes, with the cells after it low, and says so.

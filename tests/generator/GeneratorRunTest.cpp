@@ -167,6 +167,20 @@ TEST(GeneratorRun, VanishedInstrumentEndsTheRun)
     EXPECT_TRUE(rig.state.controls.hardwareMenuEnabled);
 }
 
+// An instrument that refuses commands (gone, not opened): RUN says so once and claims no
+// generation.
+TEST(GeneratorRun, RefusingInstrumentIsNotClaimedToPlay)
+{
+    GeneratorRig rig({11});
+    rig.state.controls.currentPage = kGen;
+    rig.state.device.InterfaceError = true;
+    rig.state.log.clear();
+    StartGeneration(rig.state, kGen);
+    EXPECT_FALSE(rig.page(kGen).running);
+    EXPECT_EQ(rig.state.log.lines(), QStringList{QStringLiteral("現在InterfaceError状態のため、コマンドを送信できません。")});
+    EXPECT_EQ(rig.clock.timer(kTimCheckEnd).interval(), 0);
+}
+
 // A range error refuses the run with its message and sends nothing.
 TEST(GeneratorRun, RangeErrorSendsNothing)
 {
@@ -289,4 +303,33 @@ TEST(GeneratorRange, CellsFromTimes)
     EXPECT_FALSE(IsRangeNumberText(QStringLiteral("")));
     EXPECT_FALSE(IsRangeNumberText(QStringLiteral("+.")));
     EXPECT_FALSE(IsRangeNumberText(QStringLiteral("１")));
+}
+
+// A field rejected as no number stays in error when the other field is left afterwards, and RUN
+// is refused instead of playing from the field's old value.
+TEST(GeneratorRange, FieldThatIsNoNumberKeepsTheRangeInError)
+{
+    for (const bool startField : {true, false}) {
+        SCOPED_TRACE(startField ? "start" : "end");
+        GeneratorRig rig({4});
+        PageState& p = rig.page(kGen);
+        rig.state.controls.currentPage = kGen;
+        GenEndTimeExit(rig.state, kGen, QStringLiteral("10"));
+        GenStartTimeExit(rig.state, kGen, QStringLiteral("1"));
+        ASSERT_FALSE(p.GenRangeError);
+        if (startField) {
+            GenStartTimeExit(rig.state, kGen, QStringLiteral("1e3"));
+            GenEndTimeExit(rig.state, kGen, QStringLiteral("12"));
+        } else {
+            GenEndTimeExit(rig.state, kGen, QStringLiteral("1e3"));
+            GenStartTimeExit(rig.state, kGen, QStringLiteral("2"));
+        }
+        EXPECT_TRUE(p.GenRangeError);
+        EXPECT_TRUE(startField ? rig.state.controls.genStartFieldRed : rig.state.controls.genEndFieldRed);
+        rig.instrument->clearRecords();
+        StartGeneration(rig.state, kGen);
+        EXPECT_FALSE(p.running);
+        EXPECT_EQ(rig.state.log.lastLine(), QStringLiteral("発生範囲のエラーのため、信号発生ができません。"));
+        EXPECT_TRUE(rig.instrument->frames().empty());
+    }
 }

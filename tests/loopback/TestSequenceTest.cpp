@@ -11,6 +11,9 @@
 #include "view/PageLists.h"
 #include "loopback/TestCompare.h"
 #include "view/TimeText.h"
+#include "view/Pages.h"
+#include "setup/HardwareModes.h"
+#include "SimFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,60 @@ TEST(TestSequence, MissingFilesStopTheTimerWithTheirMessage)
     }
 }
 
+// An instrument that leaves the bus ends the sequence at the first refused step with one line
+// naming the cause: no stream of refusals, no generation claimed, no compare of a capture that
+// never ran.
+TEST(TestSequence, VanishedInstrumentEndsTheSequenceWithOneLine)
+{
+    for (const char* plan : {"vanish@start", "vanish@poll", "vanish@transfer"}) {
+        SCOPED_TRACE(plan);
+        SelfTestRig rig;
+        rig.instrument->armFault(*sim::parseFaultPlan(plan));
+        rig.sequence->setCycleCount(3);
+        ASSERT_TRUE(rig.runSequence(8 * kCycleLimitMs));
+        const QStringList log = rig.log();
+        const std::string joined = log.join(u'\n').toStdString();
+        EXPECT_FALSE(rig.sequence->passed());
+        EXPECT_EQ(log.filter(QStringLiteral("テストシーケンスを中止しました。")).size(), 1) << joined;
+        const qsizetype stop = log.indexOf(kTestInstrumentLost + QString::number(rig.sequence->TestSeqNo()));
+        ASSERT_GE(stop, 0) << joined;
+        // Nothing more is tried after the line; at most the step that met the fault was refused.
+        for (qsizetype i = stop + 1; i < log.size(); ++i)
+            EXPECT_NE(log[i], QStringLiteral("現在InterfaceError状態のため、コマンドを送信できません。")) << joined;
+        EXPECT_LT(log.count(QStringLiteral("現在InterfaceError状態のため、コマンドを送信できません。")), 20) << joined;
+        for (const QString& line : log) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("波形比較エラー"))) << joined;
+            EXPECT_FALSE(line.startsWith(kTestCompareError)) << joined;
+        }
+        if (std::string_view(plan) == "vanish@start") {
+            EXPECT_FALSE(log.contains(PageCaption(kTestPatternPage) + QStringLiteral(" 信号発生中です。"))) << joined;
+        }
+        EXPECT_EQ(rig.clock.timer(kTimTestSeq).interval(), 0);
+    }
+}
+
+// The configuration of a later cycle cannot be downloaded: the sequence ends naming that, and the
+// generator of the last cycle is stopped instead of playing on.
+TEST(TestSequence, FailedReloadEndsTheSequenceAndStopsTheGenerator)
+{
+    SelfTestRig rig;
+    rig.sequence->setCycleCount(3);
+    rig.sequence->btnTestSeqClick();
+    ASSERT_TRUE(rig.clock.runUntil([&] { return rig.sequence->TestSeqNo() == 1; }, kCycleLimitMs));
+    ASSERT_TRUE(rig.page(kTestPatternPage).running);
+    rig.removeFile(configurationFileName(QStringLiteral("内部折返しテスト"), 11));
+    ASSERT_TRUE(rig.clock.runUntil([&] { return !rig.sequence->running(); }, 4 * kCycleLimitMs));
+    rig.clock.runUntil([&] { return !anyPageBusy(rig.state); }, kCycleLimitMs);
+    const QStringList log = rig.log();
+    const std::string joined = log.join(u'\n').toStdString();
+    EXPECT_FALSE(rig.sequence->passed());
+    EXPECT_TRUE(log.contains(kTestReloadFailed + QStringLiteral("1"))) << joined;
+    EXPECT_FALSE(log.contains(QStringLiteral("信号発生中の読み込みはできません。"))) << joined;
+    EXPECT_FALSE(rig.page(kTestPatternPage).running);
+    EXPECT_FALSE(rig.page(kTestPatternPage).stopRequested);
+    EXPECT_TRUE(log.contains(PageCaption(kTestPatternPage) + QStringLiteral(" 信号発生を中断しました。"))) << joined;
+}
+
 TEST(TestSequence, ModeWithoutTheSecondAnalyzerPageIsRefused)
 {
     // One analyzer: page 1 has no module, and its empty planes would compare equal.
@@ -178,6 +235,15 @@ TEST(TestSequence, InjectedFaultsAreFoundInTheFirstCycle)
             EXPECT_TRUE(line.startsWith(QStringLiteral("波形比較エラー 時刻=") + time + u' ')) << line.toStdString();
         }
         EXPECT_EQ(rig.state.controls.currentPage, kTestComparePage) << "page 1 is shown at the end";
+        // Shown in the run mode that draws the compare errors, which page 1 holds.
+        EXPECT_EQ(rig.page(kTestComparePage).runModeText, QStringLiteral("波形比較"));
+        EXPECT_TRUE(rig.logged(kTestCompareShown));
+        if (c.channel > 0 && c.sample >= 0) {
+            bool marked = false;
+            for (int n = c.sample - 1; n <= c.sample + 1; ++n)
+                marked = marked || rig.page(kTestComparePage).compareErrorBits.level(c.channel - 1, n);
+            EXPECT_TRUE(marked) << "the differing sample is marked";
+        }
         EXPECT_FALSE(rig.page(kTestPatternPage).running) << "the generation is stopped";
         EXPECT_EQ(rig.clock.timer(kTimTestSeq).interval(), 0);
     }

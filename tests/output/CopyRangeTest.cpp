@@ -111,6 +111,38 @@ TEST(CopyRange, BitPlaneTimeRange)
     EXPECT_EQ(r.to, 70);
 }
 
+// A generator page of 256 cells playing 64 of them: its time range reaches the whole depth, the
+// latest time the dialog shows (interval × depth), and not only the played cells.
+TEST(CopyRange, GeneratorTimeRangeReachesTheDepth)
+{
+    auto page = MakePlanePage(2, 256);
+    page->GenDataCount = 64;
+    PageView view;
+    CopySettings s;
+    s.copyRange = 2;
+    const struct {
+        const char* to;
+        int last;
+        const char* message;
+    } cases[] = {
+        {"640", 64, ""},
+        {"650", 65, ""},   // past the played cells
+        {"2560", 256, ""}, // the latest time shown
+        {"2570", 0, "指定の時間が大き過ぎます。"},
+    };
+    for (const auto& c : cases) {
+        s.copyFromText = QStringLiteral("0");
+        s.copyToText = QString::fromUtf8(c.to);
+        const CopyRange r = ComputeCopyRange(*page, view, CopyPageKind::Generator, s, QStringLiteral("10nS"),
+                                             QStringLiteral("2560nS"));
+        EXPECT_EQ(r.error, QString::fromUtf8(c.message)) << c.to;
+        if (r.ok()) {
+            EXPECT_EQ(r.from, 1) << c.to;
+            EXPECT_EQ(r.to, c.last) << c.to;
+        }
+    }
+}
+
 TEST(CopyRange, CompressedScreenAndTime)
 {
     auto page = MakeRecordPage(4, {{0, 2}, {1, 1}});

@@ -2,6 +2,8 @@
 // file commands, choice cycling and the settings the analysis reads.
 
 #include "ProtocolFixture.h"
+#include "protocol/ProtocolDataFile.h"
+#include "protocol/ResultDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +343,44 @@ TEST_F(ProtocolPage, SavedBuiltInsGoToTheUsersFolderAndShadowTheProgramFolder)
     });
     ASSERT_NE(dialog, events.end());
     EXPECT_EQ(dialog->dialog.folder, state.UserDataFolder);
+}
+
+
+// A protocol data file names its definition: the change runs for that name whether or not the
+// chooser lists it, so a definition in the program folder is loaded and a missing one reported.
+TEST_F(ProtocolPage, DataFileNamingADefinitionOutsideTheChooserRunsTheChange)
+{
+    InitProtocolPage(state);
+    QStringList spi = readCp932Lines(path(u"SPI.ptc"_qs)).lines;
+    ASSERT_FALSE(spi.isEmpty());
+    writeBytes(path(u"mine.ptc"_qs), cp932Text(spi));
+    ResultDocument listing;
+    listing.appendLine(u"TX 0.000uS 41"_qs);
+
+    struct Case {
+        QString named;
+        bool loads;
+    };
+    const Case cases[] = {{u"mine.ptc"_qs, true}, {u"nosuch.ptc"_qs, false}, {u"../SPI.ptc"_qs, false}, {kPtcOpenCommand, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        choose(u"232C.ptc"_qs);
+        ASSERT_EQ(state.protocol.communicationType, u"非同期シリアル"_qs);
+        state.log.clear();
+        const QByteArray bytes = ProtocolDataFileBytes(listing, c.named);
+        ASSERT_TRUE(OpenProtocolDataFileBytes(state, bytes, path(u"data.doc"_qs)).loaded) << log().join(u'\n').toStdString();
+        EXPECT_EQ(state.protocol.chooserText, c.named);
+        EXPECT_EQ(state.protocol.analysisEnabled, c.loads);
+        if (c.loads) {
+            EXPECT_EQ(state.protocol.ProtocolFileName, c.named);
+            EXPECT_EQ(state.protocol.communicationType, u"同期シリアル(Bit単位)"_qs);
+            EXPECT_TRUE(state.protocol.chooserItems.contains(c.named));
+        } else {
+            EXPECT_TRUE(log().contains(c.named + u"が見つかりません。"_qs)) << log().join(u'\n').toStdString();
+            EXPECT_EQ(state.protocol.ProtocolFileName, u"232C.ptc"_qs);
+        }
+        EXPECT_TRUE(frontEnd.texts(RecordingFrontEnd::EventKind::ChooseOpenFile).isEmpty()) << "no dialog from a file";
+    }
 }
 
 } // namespace

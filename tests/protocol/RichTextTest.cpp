@@ -111,6 +111,13 @@ TEST(RichText, ReadsWordProcessorFormsAndSurvivesHostileInput)
     const QByteArray deepEnough = "{\\rtf1 a" + repeated("{", kMaxRichTextDepth - 1) + "b" + repeated("}", kMaxRichTextDepth - 1) + "}";
     const std::vector<ReadCase> cases = {
         {"code page 932 bytes without \\u", "{\\rtf1\\ansi\\ansicpg932 \\'83\\'5a\\'83\\'43\\'83\\'89\\'83\\'93\\par}", E::None, {QStringLiteral("セイラン")}},
+        // A double-byte character's trail byte below 0x80 is written as itself after an escaped
+        // lead byte (WordPad, Word), as a symbol when it is "\\", "{" or "}", or escaped too.
+        {"WordPad: escaped lead, literal trail", "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS UI Gothic;}}\\f0\\fs18 [\\'83Z\\'83C\\'83\\'89\\'83\\'93]\\par (\\'83v\\'83\\'8d\\'83g\\'83R\\'83\\'8b\\'83t\\'83@\\'83C\\'83\\'8b)\\par}", E::None, {QStringLiteral("[セイラン]"), QStringLiteral("(プロトコルファイル)")}},
+        {"Word: \\uc2 fallback of an escaped lead and a literal trail", "{\\rtf1\\ansi\\ansicpg932\\uc2 \\u12486\\'83e\\u12473\\'83X\\uc1 x\\par}", E::None, {QStringLiteral("テスx")}},
+        {"trail bytes written as symbols", "{\\rtf1\\ansi\\ansicpg932 \\'83\\\\\\'95\\\\\\'83\\{a\\\\\\par}", E::None, {QStringLiteral("ソ表ボa\\")}},
+        {"literal lead and trail bytes", QByteArray("{\\rtf1\\ansi\\ansicpg932 \x83\x65\x83\x58\x83\x67\\par}"), E::None, {QStringLiteral("テスト")}},
+        {"a single-byte code page keeps its letters apart", "{\\rtf1\\ansi\\ansicpg1252 \\'83e\\par}", E::None, {QStringLiteral("\u0192e")}},
         {"font character set 128 decides", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset128 MS;}}\\f1 \\'83\\'5a\\f0 \\'e9\\par}", E::None, {QStringLiteral("セé")}},
         {"\\uc2 skips two bytes", "{\\rtf1\\uc2\\u12475\\'83\\'5a!\\par}", E::None, {QStringLiteral("セ!")}},
         {"\\uc0 skips nothing", "{\\rtf1\\uc0\\u65 B\\par}", E::None, {QStringLiteral("AB")}},

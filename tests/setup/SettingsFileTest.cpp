@@ -4,6 +4,9 @@
 #include "files/SettingsFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -158,9 +161,111 @@ TEST(SettingsFile, BytesAreReadWithTheirOwnLineEnds)
     EXPECT_FALSE(f.state.settings.heavyLowLine);
     EXPECT_EQ(f.state.settings.committedIpClockPeriod, 45);
 
-    // Bytes that are no CP932 text read as an unknown layout: defaults, to be written again.
-    EXPECT_TRUE(LoadSettingsBytes(f.state, QByteArrayView("\x82\r\n(Ver 5.0)\r\n")));
+    // A line that is no CP932 text costs only its own value: the version line still decides.
+    EXPECT_FALSE(LoadSettingsBytes(f.state, QByteArrayView("\x82\r\n(Ver 5.0)\r\n")));
     EXPECT_EQ(f.state.settings.IpClockPeriod, 20);
+}
+
+namespace {
+
+QByteArray iniBytes(const SetupFixture& f, const QString& name = QStringLiteral("Seiran.ini"))
+{
+    QFile file(QDir(f.folder.path()).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeIniBytes(const SetupFixture& f, const QByteArray& bytes)
+{
+    QFile file(iniPath(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+// Bytes that are not Shift-JIS somewhere in the file do not throw the user's settings away: each
+// value line is decoded on its own, and the file is left as it is.
+TEST(SettingsFile, EachValueLineIsDecodedOnItsOwn)
+{
+    const QStringList values{QStringLiteral("[セイラン]"), QStringLiteral("(Ver 5.0)"), QStringLiteral("(設定ファイル)"),
+                             QStringLiteral("(外部クロック周期)"), QStringLiteral("35"), QStringLiteral("(IPクロック周期)"),
+                             QStringLiteral("45"), QStringLiteral("(チャンネル番号の初期値)"), QStringLiteral("1"),
+                             QStringLiteral("(波形のLを太線にする)"), QStringLiteral("0")};
+    const QByteArray cp932 = encodeCp932(values.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).value();
+    QByteArray strayInLabel = cp932;
+    strayInLabel.insert(strayInLabel.indexOf("\r\n35"), '\x82');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a stray byte in a label", strayInLabel},
+        {"a UTF-8 comment line at the end", cp932 + QStringLiteral("# コメント\r\n").toUtf8()},
+        {"a byte-order mark", "\xEF\xBB\xBF" + cp932},
+        {"the whole file as UTF-8", (values.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()},
+        {"a UTF-8 file with a byte-order mark", "\xEF\xBB\xBF" + (values.join(QStringLiteral("\n")) + u'\n').toUtf8()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFixture f(11);
+        writeIniBytes(f, c.bytes);
+        LoadSettings(f.state);
+        EXPECT_EQ(f.state.settings.ExternalClockPeriod, 35);
+        EXPECT_EQ(f.state.settings.IpClockPeriod, 45);
+        EXPECT_EQ(f.state.settings.channelOrigin, 1);
+        EXPECT_FALSE(f.state.settings.heavyLowLine);
+        EXPECT_EQ(iniBytes(f), c.bytes) << "the file is left alone";
+        EXPECT_FALSE(QFileInfo::exists(iniPath(f) + QStringLiteral(".bak")));
+        EXPECT_TRUE(f.state.log.lines().isEmpty()) << f.state.log.lines().join(u'\n').toStdString();
+    }
+}
+
+// A file of no known layout is kept under another name before the defaults replace it, with one
+// line saying where; a second one takes the next free name.
+TEST(SettingsFile, UnreadableFileIsKeptBeforeTheDefaultsAreWritten)
+{
+    SetupFixture f(11);
+    const QByteArray first("[\x83\x5A]\r\n(Ver 9.9)\r\nx\r\nx\r\n33\r\n");
+    const QByteArray second("\x00\x01\x02 not a settings file");
+    writeIniBytes(f, first);
+    LoadSettings(f.state);
+    EXPECT_EQ(iniLines(f), kCurrentLayout);
+    EXPECT_EQ(iniBytes(f, QStringLiteral("Seiran.ini.bak")), first);
+    const QString bak = QDir::toNativeSeparators(iniPath(f) + QStringLiteral(".bak"));
+    EXPECT_EQ(f.state.log.lines(), QStringList{QStringLiteral("設定ファイル") + QDir::toNativeSeparators(iniPath(f))
+                                               + QStringLiteral("を読めないため、") + bak
+                                               + QStringLiteral("として残し、初期値で作り直しました。")});
+
+    f.state.log.clear();
+    writeIniBytes(f, second);
+    LoadSettings(f.state);
+    EXPECT_EQ(iniLines(f), kCurrentLayout);
+    EXPECT_EQ(iniBytes(f, QStringLiteral("Seiran.ini.bak")), first);
+    EXPECT_EQ(iniBytes(f, QStringLiteral("Seiran.ini.bak1")), second);
+    EXPECT_EQ(f.state.log.lines().size(), 1);
+    EXPECT_TRUE(f.state.log.lines().value(0).contains(QStringLiteral("Seiran.ini.bak1")));
+
+    // A missing file is simply written, and an older layout converted, with nothing kept aside.
+    SetupFixture g(11);
+    LoadSettings(g.state);
+    EXPECT_EQ(iniLines(g), kCurrentLayout);
+    EXPECT_FALSE(QFileInfo::exists(iniPath(g) + QStringLiteral(".bak")));
+    EXPECT_TRUE(g.state.log.lines().isEmpty());
+}
+
+// A named pipe called Seiran.ini is neither read (which would wait forever) nor replaced.
+TEST(SettingsFile, NonRegularFileIsRefused)
+{
+    SetupFixture f(11);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(iniPath(f)).constData(), 0600), 0);
+    f.state.settings.IpClockPeriod = 77;
+    LoadSettings(f.state);
+    EXPECT_EQ(f.state.settings.IpClockPeriod, 20);
+    EXPECT_EQ(f.state.settings.committedIpClockPeriod, 20);
+    EXPECT_EQ(f.state.log.lines(), QStringList{QStringLiteral("設定ファイル") + QDir::toNativeSeparators(iniPath(f))
+                                               + QStringLiteral("は通常のファイルではありません。初期値を使います。")});
+    EXPECT_FALSE(QFileInfo(iniPath(f)).isFile());
+    EXPECT_TRUE(QFileInfo::exists(iniPath(f)));
 }
 
 TEST(SettingsFile, UnknownVersionStartsFromDefaults)

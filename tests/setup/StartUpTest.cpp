@@ -153,6 +153,7 @@ TEST(StartUp, CloseStopsRunningPagesAndTimers)
 }
 
 #include "SimulatedInstrument.h"
+#include "SimFaults.h"
 
 namespace {
 
@@ -181,5 +182,53 @@ TEST(StartUp, EveryModelComesUpInItsStartModeOnTheSimulatedInstrument)
         EXPECT_TRUE(f.state.controls.analyzer.runEnabled);
         EXPECT_GE(f.state.instrument.AnalyzerPageCount + f.state.instrument.GeneratorPageCount, 1);
         EXPECT_GT(f.state.pages[0].dataCount, 0);
+    }
+}
+
+// Faults of the status read at start-up, on every model (and an instrument gone before it is
+// opened): the read that fails is reported, nothing
+// is built on its bytes (no download in a format chosen from a firmware level of 0), and the
+// instrument is not offered for captures, so that a capture cannot end as "測定が終わりました。".
+TEST(StartUpFaults, FailedStatusReadIsReportedAndNothingIsBuiltOnIt)
+{
+    enum class Fault { FailedWrite, FailedRead, Short, Vanish };
+    const Fault faults[] = {Fault::FailedWrite, Fault::FailedRead, Fault::Short, Fault::Vanish};
+    for (int type = 1; type <= 13; ++type) {
+        if (hardwareModes(type).isEmpty())
+            continue;
+        const bool newer = type >= 10;
+        for (const Fault fault : faults) {
+            // The newer status read is one vendor request: FailedRead covers it (the simulated
+            // instrument answers its status block whole or not at all).
+            if (newer && (fault == Fault::FailedWrite || fault == Fault::Short))
+                continue;
+            SCOPED_TRACE(modelName(type).toStdString() + " fault " + std::to_string(int(fault)));
+            SetupFixture f(type);
+            f.attach(sim::makeSimulatedInstrument(type, &f.clock));
+            const QString file = configurationFileName(startMode(type), type);
+            ASSERT_TRUE(QFile::copy(QDir(builtConfigurationFolder()).filePath(file), f.folder.filePath(file)));
+            switch (fault) {
+            case Fault::FailedWrite: f.instrument->failNext(sim::TransferKind::Write, 1); break;
+            case Fault::FailedRead:
+                f.instrument->failNext(newer ? sim::TransferKind::VendorIn : sim::TransferKind::Read, 1);
+                break;
+            case Fault::Short: f.instrument->armFault(*sim::parseFaultPlan("short@open")); break;
+            case Fault::Vanish: f.instrument->armFault(*sim::parseFaultPlan("vanish@open")); break;
+            }
+
+            RunStartUp(f.state, {7});
+            const QStringList log = f.state.log.lines();
+            const QString joined = log.join(u'\n');
+            EXPECT_TRUE(log.contains(fault == Fault::Vanish ? QStringLiteral("セイランが見つかりません。")
+                                                            : kStatusBlockUnread))
+                << joined.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("ハードウェアは正常です。"))) << joined.toStdString();
+            EXPECT_TRUE(f.state.instrument.LoadedMode.isEmpty()) << "a configuration was downloaded";
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(f.state.device.DeviceStatus.bytes[std::size_t(i)], 0) << "status byte " << i;
+            EXPECT_FALSE(f.state.controls.analyzer.runEnabled);
+            EXPECT_FALSE(f.state.controls.generatorRunEnabled);
+            EXPECT_FALSE(f.state.controls.hardwareMenuEnabled);
+        }
     }
 }

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,7 @@ using namespace seiran;
 namespace {
 
 constexpr int kLimitMs = 600000;
+constexpr int kTestPatternCells = 256;
 
 struct Rig {
     explicit Rig(const QString& folder, int deviceType)
@@ -95,6 +97,13 @@ bool makeFiles(const QString& folder, int deviceType, const QString& expected, c
             return fail("the capture of the first analyzer page failed");
     }
 
+    // A pattern every loop-back generator plays: 256 cells (the depth of the smallest, whose
+    // range then spans them all) at the page's default interval, whose cell every analyzer of a
+    // loop-back configuration can sample once.
+    PageState& pattern = state.pages[std::size_t(kTestPatternPage)];
+    pattern.GenDataCount = std::min(kTestPatternCells, pattern.dataCount);
+    pattern.GenStartCell = 0;
+    pattern.GenEndCell = pattern.GenDataCount - 1;
     SetTestPattern(state, kTestPatternPage);
     if (!first.isEmpty() && !SaveDataFile(state, kTestPatternPage, QDir(folder).filePath(kTestPatternFile)))
         return fail("the pattern file could not be written");
