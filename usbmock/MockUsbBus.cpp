@@ -93,7 +93,8 @@ struct MockUsbBus::Device {
 struct MockUsbBus::Impl {
     UMockdevTestbed* testbed = nullptr;
     std::vector<std::unique_ptr<Device>> devices;
-    std::function<void()> beforeTransfer;
+    std::function<void(std::chrono::nanoseconds)> beforeTransfer;
+    std::chrono::steady_clock::time_point lastTransferEnd = std::chrono::steady_clock::now();
     mutable std::mutex mutex;
 
     static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user);
@@ -196,10 +197,10 @@ gboolean MockUsbBus::Impl::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* clie
                 return TRUE;
             }
         }
-        std::function<void()> hook = bus.beforeTransfer;
-        if (hook) {
+        if (const auto hook = bus.beforeTransfer) {
+            const auto idle = std::chrono::steady_clock::now() - bus.lastTransferEnd;
             lock.unlock();
-            hook();
+            hook(idle);
             lock.lock();
         }
         UsbTransport& instrument = *device->instrument;
@@ -267,6 +268,7 @@ gboolean MockUsbBus::Impl::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* clie
         // The submit is taken (and an IN buffer filled) now; the transfer's end is what reaping
         // returns.
         umockdev_ioctl_client_complete(client, 0, 0);
+        bus.lastTransferEnd = std::chrono::steady_clock::now();
         return TRUE;
     }
 
@@ -418,7 +420,7 @@ bool MockUsbBus::unplugged(int index) const
     return index >= 0 && index < int(d->devices.size()) && d->devices[std::size_t(index)]->gone;
 }
 
-void MockUsbBus::setBeforeTransfer(std::function<void()> hook)
+void MockUsbBus::setBeforeTransfer(std::function<void(std::chrono::nanoseconds)> hook)
 {
     std::lock_guard lock(d->mutex);
     d->beforeTransfer = std::move(hook);

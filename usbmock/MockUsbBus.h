@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,9 +59,10 @@ public:
     void unplug(int index);
     bool unplugged(int index) const;
 
-    // Runs on the worker thread before each transfer reaches an instrument (the launcher moves
-    // the instrument's clock to wall time there).
-    void setBeforeTransfer(std::function<void()> hook);
+    // Runs on the worker thread before each transfer reaches an instrument, with the time the
+    // bus has been idle since the last transfer ended (the launcher moves the instruments' clock
+    // on by it).
+    void setBeforeTransfer(std::function<void(std::chrono::nanoseconds idle)> hook);
 
     MockDeviceCounters counters(int index) const;
 

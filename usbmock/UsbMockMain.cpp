@@ -8,6 +8,7 @@
 #include "SimFaults.h"
 #include "SimulatedInstrument.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -97,10 +98,12 @@ int main(int argc, char** argv)
         }
     }
 
-    // The instruments run on wall time, as real ones do: their clock is moved on to it before
-    // each transfer.
+    // The instruments run on their millisecond clock, which moves on by the time the bus has been
+    // idle between two transfers, to the nearest millisecond: by what the program waited or
+    // slept, as a real instrument's time passes while the program waits for it. The transfers of
+    // one burst reach the instrument at one instant, as they do in-process with --simulate, so a
+    // capture does not depend on where a millisecond happens to end within a burst.
     ManualClock clock;
-    const auto started = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<sim::SimInstrument>> simulated;
     for (int n = 0; n < instruments; ++n) {
         simulated.push_back(sim::makeSimulatedInstrument(model->deviceType, &clock));
@@ -114,10 +117,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "seiran-usb-mock: the umockdev test bed could not be made\n");
         return 1;
     }
-    bus.setBeforeTransfer([&] {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        if (elapsed.count() > clock.nowMs())
-            clock.advanceTo(elapsed.count());
+    bus.setBeforeTransfer([&](std::chrono::nanoseconds idle) {
+        const std::int64_t ms = (idle.count() + 500000) / 1000000;
+        if (ms > 0)
+            clock.advance(int(std::min<std::int64_t>(ms, 24 * 3600 * 1000)));
     });
     for (auto& instrument : simulated) {
         if (bus.attach(*instrument, InstrumentVendorId, std::uint16_t(model->deviceType)) < 0) {
