@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <thread>
 
 using namespace seiran;
@@ -209,6 +210,11 @@ struct MockedCaptureCase {
     int deviceType;
     const char* mode; // nullptr: the start mode
 };
+
+void PrintTo(const MockedCaptureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class MockUsbCapture : public ::testing::TestWithParam<MockedCaptureCase> {};
 
