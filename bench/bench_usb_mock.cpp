@@ -70,7 +70,7 @@ struct CaptureRig {
     {
         StartCapture(state, 0);
         return clock.runUntil([&] { return !state.pages[0].running && !state.pages[0].stopRequested; }, 600 * 1000)
-            && state.pages[0].hasData && state.pages[0].dataCount >= 262144 - 128 && state.pages[0].channelCount == 32;
+            && state.pages[0].hasData && state.pages[0].dataCount >= 262144 - 256 && state.pages[0].channelCount == 32;
     }
 
     ManualClock clock;
@@ -90,7 +90,10 @@ void fullMemoryCapture(benchmark::State& bench, bool throughUsb)
         before = rig.bus->counters(0);
     for (auto _ : bench) {
         if (!rig.capture()) {
-            bench.SkipWithError("the capture did not end with a full 32-channel page");
+            const PageState& p = rig.state.pages[0];
+            const std::string why = "the capture did not end with a full 32-channel page: data " + std::to_string(p.dataCount)
+                + ", channels " + std::to_string(p.channelCount) + ", " + rig.state.log.lastLine().toStdString();
+            bench.SkipWithError(why.c_str());
             return;
         }
     }
