@@ -1,5 +1,7 @@
 #include "RemoteOption.h"
 
+#include "WallClockPacing.h"
+
 #include "DeviceState.h"
 #include "ManualClock.h"
 #include "core/AnalyzerState.h"
@@ -20,8 +22,6 @@ namespace seiran::cli {
 namespace {
 
 constexpr int kUsage = 2;
-// How often the paced clock gives real time back: fine enough for a 1 s poll.
-constexpr int kPacingMs = 20;
 
 // Reads one line from the terminal with the echo off; nullopt when there is no terminal.
 std::optional<QString> promptWithoutEcho(const char* prompt)
@@ -55,9 +55,7 @@ int setUpRemote(AnalyzerState& state, ManualClock& clock, const QString& targetT
     }
     state.device.InterfaceKind = kInterfaceRemote;
 
-    ClockTimer& pacing = clock.timer(QStringLiteral("cliRealTimePacing"));
-    pacing.setHandler([] { QThread::msleep(kPacingMs); });
-    pacing.setInterval(kPacingMs);
+    paceWithWallTime(clock);
     return 0;
 }
 

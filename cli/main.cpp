@@ -14,6 +14,7 @@
 #include "RemoteOption.h"
 #include "SelftestCommand.h"
 #include "LibusbPath.h"
+#include "WallClockPacing.h"
 #include "ManualClock.h"
 #include "SimFaults.h"
 #include "SimulatedInstrument.h"
@@ -606,6 +607,7 @@ int main(int argc, char* argv[])
         return 2;
     } else {
         usb = std::make_unique<LibusbPath>();
+        cli::paceWithWallTime(clock);
     }
     state.commands.setUsbTransport(usb.get());
 

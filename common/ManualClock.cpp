@@ -57,6 +57,8 @@ ClockTimer& ManualClock::timer(const QString& name)
 void ManualClock::wait(int milliseconds)
 {
     m_nowMs += std::max(milliseconds, 0);
+    if (m_timeMoved)
+        m_timeMoved();
 }
 
 void ManualClock::advance(int milliseconds)
@@ -74,6 +76,8 @@ void ManualClock::advanceTo(std::int64_t ms)
             break;
         // A handler's wait() may have moved time past the due time; the timer then fires late.
         m_nowMs = std::max(m_nowMs, due->m_dueMs);
+        if (m_timeMoved && due->m_handler)
+            m_timeMoved();
         fire(*due);
     }
     m_nowMs = std::max(m_nowMs, target);

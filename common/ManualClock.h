@@ -30,6 +30,11 @@ public:
     // Steps from one timer due time to the next until done() holds or `limitMs` have passed.
     bool runUntil(const std::function<bool()>& done, int limitMs);
 
+    // Called whenever the time has moved on and something may act on it: after every wait() and
+    // before each timer handler runs (a program that drives a real instrument with this clock
+    // spends the time in real time there). Not called for a move that fires nothing.
+    void setTimeHandler(std::function<void()> handler) { m_timeMoved = std::move(handler); }
+
 private:
     class Timer;
     Timer* nextDue();
@@ -39,6 +44,7 @@ private:
     QHash<QString, Timer*> m_byName;
     std::int64_t m_nowMs = 0;
     bool m_advancing = false;
+    std::function<void()> m_timeMoved;
 };
 
 } // namespace seiran

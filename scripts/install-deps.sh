@@ -2,6 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the screenshots need, if any is missing.
 # unrtf: the tests convert a protocol data file with it, as a reader of ours that is not ours;
 # emf2svg and poppler-utils read our waveform pictures and printouts in the same way.
+# umockdev, libumockdev-dev: a mocked USB bus, so the libusb path runs against the simulated instrument.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   dpkg-dev groff-base
   unrtf sigrok-cli
   emf2svg poppler-utils
+  umockdev libumockdev-dev
 )
 
 missing=()
