@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
   unrtf sigrok-cli
+  qt6-translations-l10n
   emf2svg poppler-utils
 )
 
