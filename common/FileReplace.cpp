@@ -1,5 +1,7 @@
 #include "FileReplace.h"
 
+#include "SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -25,7 +27,7 @@ TextFileError systemError(TextFileErrorKind kind, const QString& path, int error
     TextFileError error;
     error.kind = kind;
     error.path = path;
-    error.detail = QString::fromLocal8Bit(std::strerror(errorNumber));
+    error.detail = systemErrorText(errorNumber);
     return error;
 }
 

@@ -18,7 +18,7 @@ namespace seiran {
 TextFileError replaceFileContents(const QString& path, QByteArrayView bytes);
 
 // Writes all bytes to an open descriptor, going on after short writes and interruptions. A
-// failure carries the system's text ("No space left on device"), kind WriteFailed, and path.
+// failure carries the reason ("ディスクの空き容量が足りません。"), kind WriteFailed, and path.
 TextFileError writeAllBytes(int fd, QByteArrayView bytes, const QString& path);
 
 // The error box text of a failed write: what could not be written, why, and that the file the

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
   unrtf sigrok-cli
+  qt6-translations-l10n
   emf2svg poppler-utils
   umockdev libumockdev-dev
 )

@@ -13,6 +13,7 @@
 #include "capture/RunControl.h"
 #include "capture/TriggerGrid.h"
 #include "core/AnalyzerState.h"
+#include "cursor/HoverReadout.h"
 #include "cursor/CursorController.h"
 #include "cursor/Measurement.h"
 #include "render/Navigation.h"
@@ -155,6 +156,18 @@ AnalyzerPanel::AnalyzerPanel(AnalyzerState& state, QWidget* parent)
     connect(m_imgWave2, &WaveImage::popupRequested, this, &AnalyzerPanel::PopupImgWave2Popup);
     connect(m_imgWave2, &WaveImage::wheelTurned, this, &AnalyzerPanel::imgWave2MouseWheel);
     m_cursors->setListener([this](int page, unsigned what) { onCursorRefresh(page, what); });
+    // Resting over a channel's waveform: the pulse under the pointer and the cycle around it.
+    m_imgWave2->toolTipAt = [this](int x, int y) {
+        PageState& p = m_state.pages[std::size_t(m_page)];
+        const std::optional<HoverPoint> point = HoverPointAt(p, m_state.pageViews[std::size_t(m_page)], x, y);
+        if (!point)
+            return QString();
+        return HoverReadoutText(MeasurePulseAround(p, point->channel, point->sample),
+                                point->channel + m_state.settings.channelOrigin, m_state.intervalText(m_page));
+    };
+    // In the window the rows of a page that shows all of them fill the wave box's height.
+    for (int page = 0; page < kAnalyzerPageCount; ++page)
+        m_state.pageViews[std::size_t(page)].fillHeight = true;
     placeControls();
 }
 

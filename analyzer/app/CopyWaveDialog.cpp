@@ -1,5 +1,6 @@
 #include "CopyWaveDialog.h"
 
+#include "FrontEnd.h"
 #include "PictureFiles.h"
 #include "core/AnalyzerState.h"
 #include "output/WaveCopy.h"
@@ -87,9 +88,10 @@ CopyWaveDialog::CopyWaveDialog(AnalyzerState& state, QWidget* parent)
     // Typing a time chooses the time range.
     connect(m_edtFrom, &QLineEdit::textEdited, this, [this] { m_rbtnTime->setChecked(true); });
     connect(m_edtTo, &QLineEdit::textEdited, this, [this] { m_rbtnTime->setChecked(true); });
+    // A refused field keeps the dialog open to be corrected.
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        copyWave();
-        accept();
+        if (copyWave())
+            accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -179,9 +181,14 @@ QMimeData* CopyWaveDialog::PictureMimeData(const QByteArray& emf, const QByteArr
 bool CopyWaveDialog::copyWave()
 {
     store();
-    const WaveCopyJob job = PrepareWaveCopy(m_state, m_page);
+    WaveCopyJob job = PrepareWaveCopy(m_state, m_page);
+    if (stateGridTexts && IsAnalyzerPage(m_page))
+        job.texts.stateCells = stateGridTexts(m_page);
     if (!job.ok()) {
-        m_state.log.AddMessage(job.error);
+        if (job.conversionError)
+            m_state.frontEnd().showError(job.error);
+        else
+            m_state.log.AddMessage(job.error);
         return false;
     }
     const auto render = [&](PictureFormat format) {

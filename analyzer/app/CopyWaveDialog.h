@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -20,9 +21,10 @@ namespace app {
 
 // "波形コピー": the waveform copy of the analyzer or generator page shown. Made once at start and
 // kept; it reads and writes the page's copy settings. OK stores the fields, checks the range and
-// the sizes (a refusal is one line in the message log) and puts the picture on the clipboard as
-// an enhanced metafile, SVG and PNG; with "ファイルに保存" it is also saved (".emf", or ".svg",
-// ".pdf", ".png" by the name chosen). The dialog closes after OK in every case.
+// the sizes (a refusal is one line in the message log; a typed number that cannot be converted
+// is shown in the conversion error box) and puts the picture on the clipboard as an enhanced
+// metafile, SVG and PNG; with "ファイルに保存" it is also saved (".emf", or ".svg", ".pdf", ".png" by
+// the name chosen). A refusal keeps the dialog open to correct the field.
 class CopyWaveDialog final : public QDialog {
 public:
     CopyWaveDialog(AnalyzerState& state, QWidget* parent = nullptr);
@@ -38,6 +40,9 @@ public:
 
     // The save dialog; replaced by tests. Returns the chosen file, or empty for Cancel.
     std::function<QString()> chooseFile;
+    // The four texts of an analyzer page's state grid as it shows them (the range as typed); the
+    // heading takes them from there. Unset: the texts are made from the page's numbers.
+    std::function<std::array<QString, 4>(int page)> stateGridTexts;
 
     QLineEdit& fromField() { return *m_edtFrom; }
     QLineEdit& toField() { return *m_edtTo; }

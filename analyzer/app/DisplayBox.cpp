@@ -2,6 +2,7 @@
 
 #include "core/AnalyzerState.h"
 #include "files/DisplaySettings.h"
+#include "files/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@ DisplayBox::DisplayBox(AnalyzerState& state, QWidget* parent)
     , m_state(state)
     , m_cmbChStNo(new QComboBox(this))
     , m_cboxHeavyLine(new QCheckBox(QStringLiteral("波形のLを太線にする"), this))
+    , m_cboxAskUnsaved(new QCheckBox(QStringLiteral("保存していないデータを終了時などに確認する"), this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
     , m_cancel(new QPushButton(QStringLiteral("キャンセル"), this))
 {
@@ -29,6 +31,7 @@ DisplayBox::DisplayBox(AnalyzerState& state, QWidget* parent)
     m_cmbChStNo->addItems({QStringLiteral("0"), QStringLiteral("1")});
     m_cmbChStNo->setMinimumWidth(56);
     m_cboxHeavyLine->setObjectName(QStringLiteral("cboxHeavyLine"));
+    m_cboxAskUnsaved->setObjectName(QStringLiteral("cboxAskUnsaved"));
     m_ok->setDefault(true);
 
     auto* origin = new QHBoxLayout;
@@ -45,6 +48,7 @@ DisplayBox::DisplayBox(AnalyzerState& state, QWidget* parent)
     layout->setSpacing(12);
     layout->addLayout(origin);
     layout->addWidget(m_cboxHeavyLine);
+    layout->addWidget(m_cboxAskUnsaved);
     layout->addLayout(buttons);
 
     connect(m_cmbChStNo, &QComboBox::currentTextChanged, this, &DisplayBox::cmbChStNoChange);
@@ -63,6 +67,7 @@ void DisplayBox::loadFromState()
     m_loading = true;
     m_cmbChStNo->setCurrentText(m_state.displayDialog.originText);
     m_cboxHeavyLine->setChecked(m_state.displayDialog.heavyLine);
+    m_cboxAskUnsaved->setChecked(m_state.settings.askUnsaved);
     m_loading = false;
 }
 
@@ -80,6 +85,10 @@ void DisplayBox::cboxHeavyLineClick(bool checked)
 void DisplayBox::OKBtnClick()
 {
     displayOKBtnClick(m_state);
+    if (m_cboxAskUnsaved->isChecked() != m_state.settings.askUnsaved) {
+        m_state.settings.askUnsaved = m_cboxAskUnsaved->isChecked();
+        SaveSettings(m_state);
+    }
     accept();
 }
 

@@ -25,6 +25,8 @@ public:
 
     QComboBox* cmbChStNo() const { return m_cmbChStNo; }
     QCheckBox* cboxHeavyLine() const { return m_cboxHeavyLine; }
+    // Whether quitting and the like ask about data in no file (this program's own setting).
+    QCheckBox* cboxAskUnsaved() const { return m_cboxAskUnsaved; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -37,6 +39,7 @@ private:
     AnalyzerState& m_state;
     QComboBox* m_cmbChStNo;
     QCheckBox* m_cboxHeavyLine;
+    QCheckBox* m_cboxAskUnsaved;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     bool m_loading = false;

@@ -186,7 +186,10 @@ void FindBox::OKBtnClick()
     dialog.FindCompareAfterText = m_edtCmpAfterTime->text();
     m_last = FindOk(m_state, m_page, dialog);
     showResult(m_page);
-    accept();
+    // A refused field (its message is in the log, or in the conversion error box) stays in the
+    // open dialog to be corrected.
+    if (!m_last.refused)
+        accept();
 }
 
 void FindBox::btnNextClick()

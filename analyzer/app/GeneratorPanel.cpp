@@ -222,6 +222,18 @@ GeneratorPanel::GeneratorPanel(AnalyzerState& state, QWidget* parent)
     m_edtGenSelectTime->setReadOnly(true);
     m_cmbGenTimes->addItems(kGenTimesChoices);
     m_imgWave2->setObjectName(QStringLiteral("imgWave2"));
+    // What the cell view and its buttons do, for the pointer resting on them.
+    m_imgWave->setToolTip(QStringLiteral("セルを押して左右にドラッグすると、そのチャンネルのセルを選択します。"
+                                         "選択したセルから始めると、ドラッグした範囲の選択を解除します。"));
+    m_btnGenSetH->setToolTip(QStringLiteral("選択したセルを 1 にして、選択を解除します。"));
+    m_btnGenSetL->setToolTip(QStringLiteral("選択したセルを 0 にして、選択を解除します。"));
+    m_btnClock->setToolTip(QStringLiteral("チャンネルごとに、先頭のセルから選択の有無が変わるまでの並びと次の並びを合わせて 1 周期とし、"
+                                          "選択したセルを 1 としてその周期でチャンネル全体を埋めます"
+                                          "（例：セル4～6を選択すると 000111 の繰り返し）。切れ目が2つないチャンネルは変わりません。"));
+    m_btnGenClearSlct->setToolTip(QStringLiteral("すべてのセルの選択を解除します。"));
+    m_btnAllClear->setToolTip(QStringLiteral("すべての波形とセルの選択をクリアします（確認があります）。"));
+    m_btnGenRun->setToolTip(QStringLiteral("パターンを機器に送って発生を始めます。"));
+    m_btnGenStop->setToolTip(QStringLiteral("発生を止めます。"));
 
     connect(m_btnGenRun, &QPushButton::clicked, this, &GeneratorPanel::btnGenRunClick);
     connect(m_btnGenStop, &QPushButton::clicked, this, &GeneratorPanel::btnGenStopClick);

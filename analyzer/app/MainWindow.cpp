@@ -21,11 +21,13 @@
 #include "UsbTransport.h"
 #include "VersionBox.h"
 #include "core/AnalyzerState.h"
+#include "cursor/CursorController.h"
 #include "cursor/CursorTable.h"
 #include "files/DataFile.h"
 #include "files/DisplaySettings.h"
 #include "files/FileMenu.h"
 #include "protocol/GridClipboard.h"
+#include "render/PageView.h"
 #include "protocol/ProtocolAnalysis.h"
 #include "protocol/ProtocolPage.h"
 #include "setup/OfflinePage.h"
@@ -46,6 +48,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -59,7 +62,8 @@ namespace {
 
 constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 600;
-constexpr int kLogLines = 4;
+// Enough lines for the start's messages without an instrument (the reason and what to do).
+constexpr int kLogLines = 6;
 const QString kProgramCaption = QStringLiteral("Seiran");
 
 QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
@@ -78,6 +82,19 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
+}
+
+// The height the window opens with: the instrument's height as the smallest, tall enough for the
+// log and a page to be read, and for every row of a page of more than 16 channels where the
+// screen has the room.
+int openingHeight(const QWidget& window, int partHeight, int channelCount)
+{
+    int height = std::max(partHeight, kDefaultHeight);
+    if (channelCount > 16)
+        height = std::max(height, partHeight + (channelCount - 16) * rowPitch);
+    if (const QScreen* screen = window.screen())
+        height = std::min(height, std::max(partHeight, screen->availableGeometry().height() - 40));
+    return height;
 }
 
 } // namespace
@@ -203,7 +220,7 @@ void MainWindow::createMenus()
     m_mnuSaveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     connect(m_mnuSaveAs, &QAction::triggered, this, &MainWindow::mnuSaveAsClick);
     file->addSeparator();
-    QAction* print = file->addAction(QStringLiteral("印刷(&P)..."));
+    QAction* print = file->addAction(QStringLiteral("印刷(&P)"));
     print->setObjectName(QStringLiteral("mnuPrint"));
     connect(print, &QAction::triggered, this, [this] { app::PrintShownPage(*m_state, this); });
     file->addSeparator();
@@ -221,10 +238,14 @@ void MainWindow::createMenus()
     m_mnuPaste->setObjectName(QStringLiteral("mnuPaste"));
     connect(m_mnuPaste, &QAction::triggered, this, &MainWindow::mnuPasteClick);
     edit->addSeparator();
-    QAction* copyWave = edit->addAction(QStringLiteral("波形コピー(&W)..."));
+    QAction* copyWave = edit->addAction(QStringLiteral("波形コピー(&W)"));
     copyWave->setObjectName(QStringLiteral("mnuCopyWave"));
     copyWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     auto* copyWaveBox = new app::CopyWaveDialog(*m_state, this);
+    copyWaveBox->stateGridTexts = [this](int page) {
+        const StateGridCells cells = m_panel->cursors().stateCells(page);
+        return std::array<QString, 4>{cells.cursorName, cells.radix, cells.range, cells.value};
+    };
     connect(copyWave, &QAction::triggered, this, [this, copyWaveBox] { copyWaveBox->showForPage(m_state->controls.currentPage); });
     // The item works on analyzer and generator pages only (the dialog ignores the others).
     connect(edit, &QMenu::aboutToShow, copyWave, [this, copyWave] { copyWave->setEnabled(m_state->controls.currentPage < kProtocolPage); });
@@ -340,7 +361,7 @@ void MainWindow::startUp(const StartOptions& options)
 
     loadPageTabs();
     if (m_state->controls.windowHeight > 0)
-        resize(width(), m_state->controls.windowHeight);
+        resize(width(), openingHeight(*this, m_state->controls.windowHeight, m_state->pages[0].channelCount));
     int first = kProtocolPage;
     for (int page = 0; page < kProtocolPage; ++page) {
         if (m_state->controls.pageTabVisible[std::size_t(page)]) {
@@ -567,6 +588,8 @@ void MainWindow::showDownloadProgress(bool visible, int percent) { m_splash->sho
 
 void MainWindow::mnuHardwareClick()
 {
+    if (!confirmUnsaved(dataPages()))
+        return;
     m_hardwareDialog->load();
     m_hardwareDialog->exec();
     showInstrumentChange();
@@ -574,6 +597,8 @@ void MainWindow::mnuHardwareClick()
 
 void MainWindow::mnuInterfaceClick()
 {
+    if (!confirmUnsaved(dataPages()))
+        return;
     m_interfaceDialog->load();
     m_interfaceDialog->exec();
     showInstrumentChange();
@@ -609,6 +634,8 @@ void MainWindow::mnuSettingAnaClick()
 
 void MainWindow::mnuOpenClick()
 {
+    if (!confirmUnsaved({m_state->controls.currentPage}))
+        return;
     if (ViewingOffline(*m_state)) {
         const QString chosen = chooseOpenFile(OpenDialogPreset(0));
         if (!chosen.isEmpty())
@@ -642,6 +669,7 @@ bool MainWindow::openFile(const QString& fileName)
     const bool loaded = OpenDataFile(*m_state, page, fileName).loaded;
     if (loaded) {
         m_state->controls.pageFileName[std::size_t(page)] = fileName;
+        m_state->controls.pageUnsaved[std::size_t(page)] = false;
         m_state->controls.fileCaption = fileName;
     }
     if (offline)
@@ -651,7 +679,8 @@ bool MainWindow::openFile(const QString& fileName)
     if (loaded) {
         if (offline) {
             // The window was sized for no analyzer page at start; now it has one.
-            const int height = startUpWindowHeight(m_state->pages[std::size_t(page)].channelCount);
+            const int channels = m_state->pages[std::size_t(page)].channelCount;
+            const int height = openingHeight(*this, startUpWindowHeight(channels), channels);
             if (height > this->height())
                 resize(width(), height);
         }
@@ -717,9 +746,52 @@ void MainWindow::mnuCopyClick() { runEditCommand(&seiran::mnuCopyClick); }
 
 void MainWindow::mnuPasteClick() { runEditCommand(&seiran::mnuPasteClick); }
 
+bool MainWindow::confirmUnsaved(const QList<int>& pages)
+{
+    if (m_unattended || !m_state->settings.askUnsaved || !m_state->controls.startUpDone)
+        return true;
+    for (const int page : pages) {
+        if (page < 0 || page >= int(m_state->controls.pageUnsaved.size()) || !m_state->controls.pageUnsaved[std::size_t(page)])
+            continue;
+        QMessageBox box(QMessageBox::Warning, kProgramCaption,
+                        QStringLiteral("「%1」のデータは保存されていません。保存しますか？").arg(m_pageControl->tabText(page)),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("UnsavedQuestion"));
+        QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("保存しない(&N)"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == discard)
+            continue;
+        if (box.clickedButton() != save)
+            return false;
+        // Saved as File → Save does on that page: to its file, or through the save dialog.
+        showPage(page);
+        const bool saved = seiran::mnuSaveClick(*m_state);
+        showFileCaption();
+        if (!saved)
+            return false;
+    }
+    return true;
+}
+
+QList<int> MainWindow::dataPages() const
+{
+    QList<int> pages;
+    for (int page = 0; page < int(m_state->controls.pageUnsaved.size()); ++page)
+        pages << page;
+    return pages;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing is always allowed.
+    // Closing loses what no file holds: asked first (see confirmUnsaved).
+    if (!m_closed && !confirmUnsaved(dataPages())) {
+        event->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         m_redrawTimer.stop();

@@ -132,6 +132,12 @@ public:
     void mnuInterfaceClick();
     void mnuExitClick();
 
+    // Before something that would lose them (quitting, another mode or interface, a file opened
+    // over the page): for each of `pages` holding a capture or pattern in no file, asks to save
+    // ("保存", "保存しない", "キャンセル"). False when the user cancels or the save does not happen.
+    // Not asked when turned off in 設定 → 表示 or when nobody watches.
+    bool confirmUnsaved(const QList<int>& pages);
+
     // ---- FrontEnd
     void appendLogLine(const QString& line) override;
     void deleteLastLogLines(int count) override;
@@ -152,6 +158,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QList<int> dataPages() const; // the pages a file can hold (0-8)
     void createMenus();
     void createNavigationMenus();
     void createPages();

@@ -25,6 +25,8 @@ namespace {
 constexpr int kColumnWidths[kProtocolGridColumns] = {120, 140, 140};
 constexpr int kRowHeight = 18;
 constexpr int kLargestGridHeight = 482;
+// The value column asks for no more than this, so the result pane keeps most of a wide page.
+constexpr int kWidestValueColumn = 420;
 
 GridSelection& selectionOf(AnalyzerState& state) { return state.gridSelection[std::size_t(kProtocolPage)]; }
 
@@ -48,6 +50,14 @@ int ProtocolGridModel::rowCount(const QModelIndex& parent) const { return parent
 int ProtocolGridModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : kProtocolGridColumns;
+}
+
+QVariant ProtocolGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // Row 0 of the grid is its header: the view shows it above the rows, where it stays.
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kProtocolGridColumns)
+        return {};
+    return m_state.protocol.grid.at(section, 0);
 }
 
 QVariant ProtocolGridModel::data(const QModelIndex& index, int role) const
@@ -79,6 +89,7 @@ Qt::ItemFlags ProtocolGridModel::flags(const QModelIndex& index) const
 void ProtocolGridModel::reload()
 {
     emit dataChanged(index(0, 0), index(kLastProtocolGridRow, kProtocolGridColumns - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, kProtocolGridColumns - 1);
 }
 
 void ProtocolCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -102,7 +113,13 @@ ProtocolGridView::ProtocolGridView(AnalyzerState& state, QWidget* parent)
     setObjectName(QStringLiteral("sgrProtocol"));
     setModel(&m_model);
     setItemDelegate(&m_delegate);
-    horizontalHeader()->hide();
+    // The header row stays above the rows as they scroll; the value column takes the width left.
+    setRowHidden(0, true);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setFixedHeight(kRowHeight + 1);
+    horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -114,16 +131,55 @@ ProtocolGridView::ProtocolGridView(AnalyzerState& state, QWidget* parent)
     setFont(gridFont());
     setWordWrap(false);
     setTabKeyNavigation(false);
-    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < kProtocolGridColumns; ++c) {
+    for (int c = 0; c < kProtocolGridColumns; ++c)
         setColumnWidth(c, kColumnWidths[c]);
-        width += kColumnWidths[c];
-    }
-    setFixedWidth(width);
+    setMinimumWidth(gridWidth(kColumnWidths[kProtocolGridColumns - 1]));
     setMaximumHeight(kLargestGridHeight);
 }
 
+int ProtocolGridView::gridWidth(int valueColumn) const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + valueColumn;
+    for (int c = 0; c < kProtocolGridColumns - 1; ++c)
+        width += kColumnWidths[c];
+    return width;
+}
+
+QSize ProtocolGridView::sizeHint() const
+{
+    // Wide enough for the longest text of the value column (its memos), as far as the page allows.
+    const QFontMetrics metrics(font());
+    int widest = kColumnWidths[kProtocolGridColumns - 1];
+    for (int row = 0; row <= kLastProtocolGridRow; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(m_state.protocol.grid.at(kProtocolGridColumns - 1, row)) + 8);
+    return {gridWidth(std::min(widest, kWidestValueColumn)), QTableView::sizeHint().height()};
+}
+
+void ProtocolGridView::showNewDefinition()
+{
+    updateGeometry();
+    scrollToTop();
+}
+
 void ProtocolGridView::mousePressEvent(QMouseEvent* event)
+{
+    leftPress(event);
+    QTableView::mousePressEvent(event);
+}
+
+void ProtocolGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a fast double click arrives as this event: it cycles a choice again.
+    // A cell that takes typing opens its editor as before.
+    const QModelIndex at = indexAt(event->position().toPoint());
+    leftPress(event);
+    if (at.isValid() && (m_model.flags(at) & Qt::ItemIsEditable))
+        QTableView::mouseDoubleClickEvent(event);
+    else
+        event->accept();
+}
+
+void ProtocolGridView::leftPress(QMouseEvent* event)
 {
     const QModelIndex at = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && at.isValid() && at.row() >= 1) {
@@ -134,7 +190,6 @@ void ProtocolGridView::mousePressEvent(QMouseEvent* event)
         m_model.reload(); // a cycled choice shows at once
         viewport()->update();
     }
-    QTableView::mousePressEvent(event);
 }
 
 void ProtocolGridView::mouseMoveEvent(QMouseEvent* event)
@@ -222,8 +277,9 @@ ProtocolPanel::ProtocolPanel(AnalyzerState& state, QWidget* parent)
     buttons->addWidget(m_btnClear);
     buttons->addWidget(m_btnPtcUpDate);
     buttons->addStretch(1);
-    // The grid grows with the page up to its largest height; the result pane takes the rest.
-    m_sgrProtocol->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // The grid grows with the page up to its largest height and is as wide as its texts need;
+    // the result pane takes the rest.
+    m_sgrProtocol->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* gridColumn = new QVBoxLayout;
     gridColumn->addWidget(m_sgrProtocol, 1);
     gridColumn->addStretch(0);
@@ -254,6 +310,9 @@ void ProtocolPanel::setAnalysisHandler(std::function<void()> handler)
 void ProtocolPanel::loadFromState()
 {
     const ProtocolState& p = m_state.protocol;
+    // Another definition is shown from its first row.
+    const bool newDefinition = p.chooserText != m_shownDefinition;
+    m_shownDefinition = p.chooserText;
     m_loading = true;
     if (m_cmbProtocol->count() != p.chooserItems.size()
         || [&] {
@@ -270,6 +329,8 @@ void ProtocolPanel::loadFromState()
     // Nothing can be analysed until an analysis is attached to the page.
     m_btnAnalysis->setEnabled(p.analysisEnabled && bool(m_analysis));
     m_sgrProtocol->gridModel().reload();
+    if (newDefinition)
+        m_sgrProtocol->showNewDefinition();
     m_sgrProtocol->viewport()->update();
 }
 
@@ -279,12 +340,14 @@ void ProtocolPanel::cmbProtocolChange(int index)
         return;
     seiran::cmbProtocolChange(m_state, index);
     loadFromState();
+    m_sgrProtocol->showNewDefinition(); // also a definition read again under the same name
 }
 
 void ProtocolPanel::btnPtcUpDateClick()
 {
     seiran::btnPtcUpDateClick(m_state);
     loadFromState();
+    m_sgrProtocol->showNewDefinition();
 }
 
 } // namespace seiran::app

@@ -25,6 +25,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void reload(); // the grid in the state changed
@@ -51,15 +52,22 @@ class ProtocolGridView final : public QTableView {
 public:
     explicit ProtocolGridView(AnalyzerState& state, QWidget* parent = nullptr);
     ProtocolGridModel& gridModel() { return m_model; }
+    QSize sizeHint() const override;
+    // A definition was loaded: the width follows its texts, and it is shown from its first row.
+    void showNewDefinition();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void leftPress(QMouseEvent* event);
+    int gridWidth(int valueColumn) const;
+
     AnalyzerState& m_state;
     ProtocolGridModel m_model;
     ProtocolCellDelegate m_delegate;
@@ -105,6 +113,7 @@ private:
     QWidget* m_resultSlot;
     std::function<void()> m_analysis;
     bool m_loading = false;
+    QString m_shownDefinition; // the chooser text the grid was last loaded for
 };
 
 } // namespace seiran::app

@@ -119,6 +119,12 @@ void SignalGrid::mousePressEvent(QMouseEvent* event)
         m_dragging = true;
         viewport()->update();
     }
+    // Any other button leaves the selection as it is: a right click opens the pop-up menu on
+    // the rows already selected.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QTableView::mousePressEvent(event);
 }
 

@@ -4,8 +4,10 @@
 #include "cursor/CursorOverlay.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cstring>
@@ -51,6 +53,20 @@ QImage WaveImage::composedPicture()
         return {};
     compose();
     return m_composite.copy();
+}
+
+bool WaveImage::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt ? toolTipAt(help->pos().x(), help->pos().y()) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void WaveImage::paintEvent(QPaintEvent*)

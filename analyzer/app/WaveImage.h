@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 namespace seiran {
 struct CursorOverlay;
 }
@@ -25,6 +27,8 @@ public:
     void setOverlay(const CursorOverlay* overlay);
     // The picture as the screen shows it, cursors included.
     QImage composedPicture();
+    // The tooltip for the pointer resting at (x, y); none when empty or unset.
+    std::function<QString(int x, int y)> toolTipAt;
 
 signals:
     void mouseDown(int x, int y, Qt::MouseButton button);
@@ -35,6 +39,7 @@ signals:
     void wheelTurned(int x, int y, QPoint angleDelta, Qt::KeyboardModifiers modifiers);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "AppOptions.h"
 #include "LibusbPath.h"
 #include "MainWindow.h"
+#include "QtTranslation.h"
 #include "RealClock.h"
 #include "ScreenshotRun.h"
 #include "SimulatedInstrument.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Seiran"));
     QApplication::setApplicationDisplayName(QStringLiteral("Seiran"));
+    // Qt's own dialogs (open, save, print) in Japanese, as the rest of the window.
+    installQtJapanese(application);
     // The Gothic faces draw the Japanese captions and messages as glyphs.
     QFont font(QStringLiteral("VL PGothic"));
     font.setFamilies({QStringLiteral("VL PGothic"), QStringLiteral("VL Gothic")});

@@ -168,6 +168,7 @@ void finishRunning(AnalyzerState& state, int page, std::uint32_t status)
     CopyCaptureToReference(state, page);
     redrawIfShown(state, page);
     p.running = false;
+    state.controls.pageUnsaved[std::size_t(page)] = true;
     setIdleControls(state, page);
     logWithCaption(state, page, QStringLiteral(" 測定が終わりました。"));
     StopPollingIfIdle(state);

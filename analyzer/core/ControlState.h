@@ -43,6 +43,8 @@ struct ControlState {
     DownloadWindowState downloadWindow;
     // The file each data page (0-8) was last saved as or opened from; empty until then.
     std::array<QString, 9> pageFileName;
+    // Data pages (0-8) holding a capture or a pattern made since the page was last saved or opened.
+    std::array<bool, 9> pageUnsaved{};
     // The main window's caption: the last file name chosen in Save As or Open; empty at start.
     QString fileCaption;
 };

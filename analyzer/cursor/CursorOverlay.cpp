@@ -40,6 +40,37 @@ void hideVoltPair(CursorOverlay& overlay, int slot)
 
 bool nearLine(int position, int line) { return std::abs(position - line) <= kLineHitSlack; }
 
+// Letters of cursors that stand on or next to each other would print over one another: a tag
+// that meets one placed before it goes one tag lower (three levels fit above the first row), and
+// where none is free, beside the others.
+void spreadTimeTags(CursorOverlay& overlay)
+{
+    constexpr int kLevels = 3;
+    for (std::size_t i = 0; i < overlay.time.size(); ++i) {
+        TimeCursorItem& item = overlay.time[i];
+        if (!item.tagVisible)
+            continue;
+        const auto meets = [&](const OverlayRect& tag) {
+            for (std::size_t j = 0; j < i; ++j)
+                if (overlay.time[j].tagVisible && overlay.time[j].tag.intersects(tag))
+                    return true;
+            return false;
+        };
+        OverlayRect tag = item.tag;
+        int level = 0;
+        while (meets(tag) && level + 1 < kLevels) {
+            ++level;
+            tag.y = kTimeTagTop + level * kTagHeight;
+        }
+        if (meets(tag)) {
+            tag.y = kTimeTagTop;
+            while (meets(tag))
+                tag.x += kTimeTagWidth;
+        }
+        item.tag = tag;
+    }
+}
+
 } // namespace
 
 CursorOverlay InitialCursorOverlay()
@@ -67,6 +98,7 @@ void PlaceTimeCursors(const PageState& page, PageView& view, CursorOverlay& over
         const CursorLinePlace place = map.place(CursorValue(page, TimeCursor(i)));
         placeTimeItem(overlay.time[i], place.x, place.visible);
     }
+    spreadTimeTags(overlay);
 }
 
 void PlaceVoltCursors(PageState& page, const PageView& view, int slot, CursorOverlay& overlay)

@@ -33,6 +33,7 @@ struct OverlayRect {
     int w = 0;
     int h = 0;
     bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    bool intersects(const OverlayRect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
     friend bool operator==(const OverlayRect&, const OverlayRect&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include "files/DataFile.h"
 
+#include "SystemErrorText.h"
 #include "Cp932Text.h"
 #include "FrontEnd.h"
 #include "core/AnalyzerState.h"
@@ -161,7 +162,7 @@ OpenResult OpenDataFile(AnalyzerState& state, int page, const QString& fileName)
         return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        state.frontEnd().showError(readErrorText(makeTextFileError(TextFileErrorKind::OpenFailed, fileName, file.errorString())));
+        state.frontEnd().showError(readErrorText(makeTextFileError(TextFileErrorKind::OpenFailed, fileName, fileErrorText(file))));
         return {};
     }
     const qint64 size = file.size();

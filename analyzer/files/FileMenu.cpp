@@ -54,6 +54,15 @@ FileDialogRequest preset(int page, const QStringList& filters, bool withSuffix)
 
 QString& fileNameOf(AnalyzerState& state, int page) { return state.controls.pageFileName[std::size_t(page)]; }
 
+// A page written to its file holds nothing unsaved any more.
+bool savedAs(AnalyzerState& state, int page, const QString& name)
+{
+    const bool saved = SaveDataFile(state, page, name);
+    if (saved)
+        state.controls.pageUnsaved[std::size_t(page)] = false;
+    return saved;
+}
+
 } // namespace
 
 bool PageHasDataFile(int page) { return IsAnalyzerPage(page) || IsGeneratorPage(page) || page == kProtocolPage; }
@@ -70,7 +79,7 @@ bool mnuSaveClick(AnalyzerState& state)
     const QString& name = fileNameOf(state, page);
     if (name.isEmpty())
         return mnuSaveAsClick(state);
-    return SaveDataFile(state, page, name);
+    return savedAs(state, page, name);
 }
 
 bool mnuSaveAsClick(AnalyzerState& state)
@@ -83,7 +92,7 @@ bool mnuSaveAsClick(AnalyzerState& state)
         return false;
     fileNameOf(state, page) = chosen;
     state.controls.fileCaption = chosen;
-    return SaveDataFile(state, page, chosen);
+    return savedAs(state, page, chosen);
 }
 
 bool mnuOpenClick(AnalyzerState& state)
@@ -102,6 +111,7 @@ bool mnuOpenClick(AnalyzerState& state)
     // the next Save, which would overwrite it with the page's old data.
     if (!OpenDataFile(state, page, chosen))
         return false;
+    state.controls.pageUnsaved[std::size_t(page)] = false;
     fileNameOf(state, page) = chosen;
     state.controls.fileCaption = chosen;
     return true;

@@ -18,6 +18,7 @@ namespace {
 
 const QString kVersionCurrent = QStringLiteral("(Ver 5.0)");
 const QString kVersionOld = QStringLiteral("(Ver 3.4)");
+const QString kAskUnsavedLabel = QStringLiteral("(保存していないデータを確認する)");
 
 QString settingsPath(const AnalyzerState& state)
 {
@@ -141,6 +142,8 @@ bool SaveSettings(AnalyzerState& state)
         QString::number(s.channelOrigin),
         QStringLiteral("(波形のLを太線にする)"),
         s.heavyLowLine ? QStringLiteral("1") : QStringLiteral("0"),
+        kAskUnsavedLabel,
+        s.askUnsaved ? QStringLiteral("1") : QStringLiteral("0"),
     };
     const TextFileError error = writeCp932Lines(settingsPath(state), lines);
     if (error.ok())
@@ -162,8 +165,11 @@ bool LoadSettingsBytes(AnalyzerState& state, QByteArrayView bytes, const QString
         const QString refusal =
             current ? readFields(kCurrentFields, lines, read, fileName) : readFields(kOldFields, lines, read, fileName);
         if (refusal.isEmpty()) {
-            if (current)
+            if (current) {
                 read.heavyLowLine = lines.value(10) == QStringLiteral("1");
+                // Files written before the question existed have no such line: it is asked.
+                read.askUnsaved = lines.value(11) != kAskUnsavedLabel || lines.value(12) != QStringLiteral("0");
+            }
             s = read;
         } else {
             state.log.AddMessage(refusal);

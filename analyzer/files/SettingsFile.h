@@ -14,6 +14,9 @@ struct UserSettings {
     int IpClockPeriod = 20;       // nS, clock of user (IP) modules
     int channelOrigin = 0;        // number of the first channel, 0 or 1
     bool heavyLowLine = true;
+    // Quitting, changing the mode or the interface and opening a file over a capture or pattern
+    // that is in no file ask first (設定 → 表示).
+    bool askUnsaved = true;
 
     int committedExternalClockPeriod = 20;
     int committedIpClockPeriod = 20;

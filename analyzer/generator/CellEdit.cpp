@@ -82,6 +82,7 @@ void setMarkedCells(AnalyzerState& state, int page, bool high)
             marks[std::size_t(w)] &= ~m;
         }
     }
+    state.controls.pageUnsaved[std::size_t(page)] = true;
     finishPageEdit(state, page, true);
 }
 
@@ -196,6 +197,7 @@ void btnClockClick(AnalyzerState& state, int page)
         fillWithPeriod(*p, c, second, cells);
         p->cellSelection.setRange(c, 1, kMaxPatternCells, false);
     }
+    state.controls.pageUnsaved[std::size_t(page)] = true;
     finishPageEdit(state, page, false);
 }
 
@@ -217,6 +219,7 @@ bool btnAllClearClick(AnalyzerState& state, int page)
         return false;
     p->sampleBits.clear(pageChannels(*p), playedCells(*p));
     p->cellSelection.clear(pageChannels(*p), playedCells(*p));
+    state.controls.pageUnsaved[std::size_t(page)] = true;
     finishPageEdit(state, page, true);
     return true;
 }

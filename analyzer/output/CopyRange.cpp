@@ -19,10 +19,11 @@ const QString kTooLarge = QStringLiteral("指定の時間が大き過ぎます�
 const QString kNotAfter = QStringLiteral("右の欄の時間を左より大きくしてください。");
 const QString kTooNarrow = QStringLiteral("時間範囲が狭すぎます。");
 
-// A text that passed IsTimeNumber and still is no number ("1.2.3") is a conversion error.
+// A text that passed IsTimeNumber and still is no number ("1.2.3") is a conversion error, in the
+// words of the program's other conversion errors.
 QString conversionError(const QString& text)
 {
-    return QStringLiteral("'%1' は数値に変換できません。").arg(text);
+    return QStringLiteral("'%1' は有効な浮動小数点数値ではありません。").arg(text);
 }
 
 // The two typed times, checked: empty, characters, conversion.
@@ -30,6 +31,7 @@ struct TypedTimes {
     double t1 = 0;
     double t2 = 0;
     QString error;
+    bool conversion = false;
 };
 
 TypedTimes readTimes(const CopySettings& settings)
@@ -51,6 +53,7 @@ TypedTimes readTimes(const CopySettings& settings)
         t.error = conversionError(settings.copyFromText);
     else if (!ok2)
         t.error = conversionError(settings.copyToText);
+    t.conversion = !t.error.isEmpty();
     return t;
 }
 
@@ -108,6 +111,7 @@ CopyRange compressedTime(const PageState& page, const CopySettings& settings, co
     const TypedTimes t = readTimes(settings);
     if (!t.error.isEmpty()) {
         r.error = t.error;
+        r.conversionError = t.conversion;
         return r;
     }
     const double m = ParseTimeText(timeText);
@@ -161,6 +165,7 @@ CopyRange planeTime(const PageState& page, bool generator, const CopySettings& s
     const TypedTimes t = readTimes(settings);
     if (!t.error.isEmpty()) {
         r.error = t.error;
+        r.conversionError = t.conversion;
         return r;
     }
     const double i = ParseTimeText(intervalText);
@@ -183,7 +188,7 @@ CopyRange planeTime(const PageState& page, bool generator, const CopySettings& s
 }
 
 // One size field: empty, characters, conversion, range.
-QString checkSize(const QString& text, double min, double max, const QString& name, double& value)
+QString checkSize(const QString& text, double min, double max, const QString& name, double& value, bool& conversion)
 {
     if (text.isEmpty())
         return name + QStringLiteral("が空白です。");
@@ -191,6 +196,7 @@ QString checkSize(const QString& text, double min, double max, const QString& na
         return name + QStringLiteral("には数字(半角)を入れてください。");
     bool ok = false;
     value = text.toDouble(&ok);
+    conversion = !ok;
     if (!ok)
         return conversionError(text);
     // The fields are single-precision reals; 0.1 read that way is slightly above 0.1.
@@ -230,11 +236,11 @@ CopyRange ComputeCopyRange(const PageState& page, const PageView& view, CopyPage
 CopySizes CheckCopySizes(const CopySettings& settings)
 {
     CopySizes s;
-    s.error = checkSize(settings.copyPenWidthText, 0.1, 1, QStringLiteral("線幅"), s.penWidth);
+    s.error = checkSize(settings.copyPenWidthText, 0.1, 1, QStringLiteral("線幅"), s.penWidth, s.conversionError);
     if (s.error.isEmpty())
-        s.error = checkSize(settings.copyRowSpacingText, 5, 10, QStringLiteral("行間隔"), s.rowSpacing);
+        s.error = checkSize(settings.copyRowSpacingText, 5, 10, QStringLiteral("行間隔"), s.rowSpacing, s.conversionError);
     if (s.error.isEmpty())
-        s.error = checkSize(settings.copyTextHeightText, 3, 5, QStringLiteral("文字高さ"), s.textHeight);
+        s.error = checkSize(settings.copyTextHeightText, 3, 5, QStringLiteral("文字高さ"), s.textHeight, s.conversionError);
     return s;
 }
 

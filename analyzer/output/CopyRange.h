@@ -19,6 +19,7 @@ struct CopyRange {
     std::int32_t from = 0;
     std::int32_t to = 0;
     QString error;
+    bool conversionError = false; // a typed time is no number: shown in the error box, not logged
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -35,6 +36,7 @@ struct CopySizes {
     double rowSpacing = 0; // S
     double textHeight = 0; // T
     QString error;
+    bool conversionError = false;
     bool ok() const { return error.isEmpty(); }
 };
 CopySizes CheckCopySizes(const CopySettings& settings);

@@ -59,11 +59,13 @@ WaveCopyJob PrepareWaveCopy(AnalyzerState& state, int page)
                                          job.texts.intervalText, job.texts.timeText);
     if (!job.request.range.ok()) {
         job.error = job.request.range.error;
+        job.conversionError = job.request.range.conversionError;
         return job;
     }
     job.request.sizes = CheckCopySizes(settings);
     if (!job.request.sizes.ok()) {
         job.error = job.request.sizes.error;
+        job.conversionError = job.request.sizes.conversionError;
         return job;
     }
     job.request.paper = settings.copyPaperText;

@@ -15,6 +15,7 @@ class AnalyzerState;
 struct WaveCopyJob {
     int page = 0;
     QString error;
+    bool conversionError = false; // `error` belongs in the conversion error box
     PictureRequest request;
     PictureTexts texts;
     PictureGeometry geometry;

@@ -10,6 +10,8 @@
 #include "view/TimeText.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <cstdlib>
 
 namespace seiran {
@@ -85,6 +87,18 @@ std::array<QString, 4> analogNameLines(const QString& name, int slot)
     return lines;
 }
 
+// The width a heading text takes at character height `cell`: a full-width character is as wide
+// as it is high, a half-width one (ASCII, half-width katakana) half of that.
+double headingTextWidth(const QString& s, double cell)
+{
+    double width = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        width += (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) ? cell / 2 : cell;
+    }
+    return width;
+}
+
 struct Heading {
     Canvas& canvas;
     const PictureGeometry& g;
@@ -92,6 +106,18 @@ struct Heading {
     int cell;     // T rounded to 0.01 mm
     double lineY(int n, double extra = 0) const { return 500.0 + double(n) * lineStep + extra; }
     void put(int line, double x, const QString& s, double extra = 0) const { text(canvas, x, lineY(line, extra), s); }
+    // The texts of one condition line at their columns; a text that would run into the one
+    // before it moves right to leave a gap of one character.
+    void putColumns(int line, std::initializer_list<std::pair<double, QString>> columns) const
+    {
+        double end = 0;
+        for (const auto& [x, s] : columns) {
+            const double at = end > 0 ? std::max(x, end + cell) : x;
+            put(line, at, s);
+            if (!s.isEmpty())
+                end = at + headingTextWidth(s, cell);
+        }
+    }
 };
 
 void drawAnalyzerHeading(const PageState& page, const PictureTexts& t, const PictureRequest& r, Heading& h)
@@ -100,18 +126,18 @@ void drawAnalyzerHeading(const PageState& page, const PictureTexts& t, const Pic
     const int firstLine = r.conditions ? 4 : 2;
     if (r.conditions) {
         const double c = h.cell;
-        h.put(0, 500, QStringLiteral("測定間隔：") + t.intervalText);
-        h.put(0, 500 + 11 * c, QStringLiteral("測定ﾓｰﾄﾞ：") + t.runModeText);
-        h.put(0, 500 + 20 * c,
-              QStringLiteral("AtoB：") + FormatTimeText(t.intervalText, double(page.cursorB - page.cursorA) * i));
-        h.put(0, 500 + 30 * c, t.stateCells[0]);
-        h.put(0, 500 + 33 * c, t.stateCells[1]);
-        h.put(1, 500, QStringLiteral("測定時間：") + t.timeText);
-        h.put(1, 500 + 11 * c, QStringLiteral("ズーム：") + t.zoomText);
-        h.put(1, 500 + 20 * c,
-              QStringLiteral("CtoD：") + FormatTimeText(t.intervalText, double(page.cursorD - page.cursorC) * i));
-        h.put(1, 500 + 30 * c, t.stateCells[2]);
-        h.put(1, 500 + 33 * c, t.stateCells[3]);
+        h.putColumns(0, {{500, QStringLiteral("測定間隔：") + t.intervalText},
+                         {500 + 11 * c, QStringLiteral("測定ﾓｰﾄﾞ：") + t.runModeText},
+                         {500 + 20 * c, QStringLiteral("AtoB：")
+                                            + FormatTimeText(t.intervalText, double(page.cursorB - page.cursorA) * i)},
+                         {500 + 30 * c, t.stateCells[0]},
+                         {500 + 33 * c, t.stateCells[1]}});
+        h.putColumns(1, {{500, QStringLiteral("測定時間：") + t.timeText},
+                         {500 + 11 * c, QStringLiteral("ズーム：") + t.zoomText},
+                         {500 + 20 * c, QStringLiteral("CtoD：")
+                                            + FormatTimeText(t.intervalText, double(page.cursorD - page.cursorC) * i)},
+                         {500 + 30 * c, t.stateCells[2]},
+                         {500 + 33 * c, t.stateCells[3]}});
         h.put(2, 4000, QStringLiteral("CH"));
         h.put(2, 5500, QStringLiteral("トリガ"));
         h.put(3, 500, QStringLiteral("信号名"));

@@ -18,7 +18,10 @@ DecodeEnvironment EnvironmentOf(AnalyzerState& state)
     env.deviceType = state.device.DeviceType;
     env.intervalText = [&state](int page) { return state.intervalText(page); };
     env.log = &state.log;
-    env.askOkCancel = [&state](const QString& q) { return state.frontEnd().askOkCancel(q); };
+    // The analysis's questions come from the protocol page, in a box captioned as its CLEAR button.
+    env.askOkCancel = [&state](const QString& q) {
+        return state.frontEnd().askOkCancelCaptioned(QStringLiteral("CLEAR"), q);
+    };
     return env;
 }
 

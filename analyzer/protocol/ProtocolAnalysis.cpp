@@ -65,7 +65,7 @@ bool RunProtocolAnalysis(AnalyzerState& state)
 
 bool ClearProtocolResult(AnalyzerState& state)
 {
-    if (!state.frontEnd().askOkCancel(kClearQuestion))
+    if (!state.frontEnd().askOkCancelCaptioned(QStringLiteral("CLEAR"), kClearQuestion))
         return false;
     state.protocolResult.clear();
     return true;

@@ -1,5 +1,6 @@
 #include "protocol/ProtocolPage.h"
 
+#include "SystemErrorText.h"
 #include "Cp932Text.h"
 #include "FileReplace.h"
 #include "FrontEnd.h"
@@ -36,6 +37,7 @@ FileDialogRequest ptcDialog(const AnalyzerState& state, bool save)
     request.folder = save ? savingFolder(state, state.protocol.ProtocolFolder) : state.protocol.ProtocolFolder;
     request.filters = {QStringLiteral("ﾌﾟﾛﾄｺﾙﾌｧｲﾙ(*.ptc)"), QStringLiteral("すべてのﾌｧｲﾙ (*.*)")};
     request.filterIndex = 0;
+    request.fileName = QStringLiteral("*.ptc");
     if (save)
         request.defaultSuffix = QStringLiteral("ptc");
     return request;
@@ -47,7 +49,7 @@ bool readDefinitionFile(AnalyzerState& state, const QString& path, QStringList& 
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        state.log.AddMessage(name + QStringLiteral("を読み込めません。") + file.errorString());
+        state.log.AddMessage(name + QStringLiteral("を読み込めません。") + fileErrorText(file));
         return false;
     }
     if (file.size() > kLargestDefinition) {

@@ -119,6 +119,9 @@ struct TraceBuffers {
 struct PageView {
     int waveBoxWidth = 0;
     int waveBoxHeight = 0;
+    // Rows taller than 20 pixels fill a box that has room to spare (the window's pages); the
+    // pictures and the command line keep the 20-pixel rows.
+    bool fillHeight = false;
     bool horizontalScrollEnabled = false;
 
     RowLayout rows;

@@ -15,6 +15,9 @@ int rowChannels(const PageState& page, int row) { return page.rowChannelCount[st
 // Space above the first row: the grid header and its line.
 constexpr int kHeaderPixels = signalHeaderHeight + 1;
 
+// The rows from firstRow that fit, 20 pixels apart (analog rows 20 per channel).
+RowLayout layoutAtPitch(const PageState& page, int boxHeight);
+
 } // namespace
 
 bool IsAnalogRow(const PageState& page, int row)
@@ -36,7 +39,33 @@ int RowPixels(const PageState& page, int row)
     return IsAnalogRow(page, row) ? rowChannels(page, row) * rowPitch : rowPitch;
 }
 
-RowLayout LayoutRows(const PageState& page, int boxHeight)
+RowLayout LayoutRows(const PageState& page, int boxHeight, bool fillHeight)
+{
+    RowLayout layout = layoutAtPitch(page, boxHeight);
+    if (!fillHeight || page.firstRow > 0 || layout.count == 0)
+        return layout;
+    const int rows = usedRowCount(page);
+    if (layout.count < rows && page.rowChannelCount[std::size_t(layout.count)] > 0)
+        return layout; // not every row fits: they keep their pitch and scroll
+    for (int i = 0; i < layout.count; ++i)
+        if (layout.rows[std::size_t(i)].analog)
+            return layout;
+    const int pitch = std::min((boxHeight - kHeaderPixels) / layout.count, 2 * rowPitch);
+    if (pitch <= rowPitch)
+        return layout;
+    const int shift = (pitch - rowPitch) / 2;
+    for (int i = 0; i < layout.count; ++i) {
+        VisibleRow& v = layout.rows[std::size_t(i)];
+        v.highY = i * pitch + highLevelOffset + shift;
+        v.lowY = i * pitch + lowLevelOffset + shift;
+        v.gridHeight = pitch - 1;
+    }
+    return layout;
+}
+
+namespace {
+
+RowLayout layoutAtPitch(const PageState& page, int boxHeight)
 {
     RowLayout layout;
     const int rows = usedRowCount(page);
@@ -71,6 +100,8 @@ RowLayout LayoutRows(const PageState& page, int boxHeight)
     return layout;
 }
 
+} // namespace
+
 std::int32_t RowScrollMax(const PageState& page, int boxHeight)
 {
     const int rows = usedRowCount(page);
@@ -90,7 +121,7 @@ void LayoutPage(PageState& page, PageView& view)
 {
     page.rowScrollMax = RowScrollMax(page, view.waveBoxHeight);
     page.firstRow = std::clamp(page.firstRow, 0, page.rowScrollMax);
-    view.rows = LayoutRows(page, view.waveBoxHeight);
+    view.rows = LayoutRows(page, view.waveBoxHeight, view.fillHeight);
     if (!page.compressed)
         UpdatePlaneScrollBar(page, view);
 }

@@ -18,7 +18,9 @@ int RowPixels(const PageState& page, int row);
 // The rows from firstRow that fit a wave box of the given height under the 39-pixel header, with
 // the high and low level of each (v × 20 + 43 and v × 20 + 55 for visible row v, moved down by the
 // extra height of the analog rows so far, the row's own included).
-RowLayout LayoutRows(const PageState& page, int boxHeight);
+// With fillHeight, when every row is shown from the first and none is analog, the rows share
+// the box's height: up to twice the pitch, the levels kept 12 pixels apart in the middle of each.
+RowLayout LayoutRows(const PageState& page, int boxHeight, bool fillHeight = false);
 // The first row of the last page of rows: the vertical scroll maximum.
 std::int32_t RowScrollMax(const PageState& page, int boxHeight);
 

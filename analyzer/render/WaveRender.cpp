@@ -65,7 +65,7 @@ RedrawInputs RedrawInputsFor(AnalyzerState& state, int page)
 
 void RedrawPage(PageState& page, PageView& view, Canvas& canvas, const RedrawInputs& inputs, const RedrawHooks& hooks)
 {
-    view.rows = LayoutRows(page, view.waveBoxHeight);
+    view.rows = LayoutRows(page, view.waveBoxHeight, view.fillHeight);
     if (!page.compressed) {
         if (page.zoomFactor == kWholeDataZoomFactor && page.dataCount > kSlowWholeViewSamples)
             log(inputs, QStringLiteral("しばらくお待ちください。"));

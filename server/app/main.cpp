@@ -2,6 +2,7 @@
 // TCP. With --headless it runs as a service without a window.
 
 #include "HeadlessRun.h"
+#include "QtTranslation.h"
 #include "ServerMessages.h"
 #include "ServerOptions.h"
 #include "ServerWindow.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app = parsed.options->headless ? std::make_unique<QCoreApplication>(argc, argv)
                                                                      : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(msg::kApplicationTitle);
+    seiran::installQtJapanese(*app);
     if (parsed.options->headless)
         return runHeadless(*parsed.options);
     return runWindow(*parsed.options);

@@ -239,17 +239,22 @@ TEST(FindWindow, FindAValueThenNextAndRefusals)
     EXPECT_EQ(page.cursorB, first);
     EXPECT_EQ(box.findForwardAction()->shortcut(), QKeySequence(Qt::Key_F3));
 
-    // The fields come back at the next opening; a value too long for its channels is refused and
-    // the cursor stays.
+    // The fields come back at the next opening; a value too long for its channels is refused,
+    // the cursor stays and the dialog stays open to correct the value.
     const std::int32_t before = page.cursorB;
+    bool openAfterRefusal = false;
     whenShown(&box, [&] {
         EXPECT_TRUE(box.rbtnValue()->isChecked());
         EXPECT_EQ(box.edtFindCH()->text(), QStringLiteral("3-0"));
         box.edtFindValue()->clear();
         QTest::keyClicks(box.edtFindValue(), QStringLiteral("ABC"));
         QTest::mouseClick(box.okButton(), Qt::LeftButton);
+        openAfterRefusal = box.isVisible();
+        EXPECT_EQ(state.log.lastLine(), QStringLiteral("探す値がCH[3-0]に比べて長過ぎます。"));
+        box.reject();
     });
     QTest::mouseClick(panel.btnFind(), Qt::LeftButton);
+    EXPECT_TRUE(openAfterRefusal);
     EXPECT_EQ(state.log.lastLine(), QStringLiteral("探す値がCH[3-0]に比べて長過ぎます。"));
     EXPECT_EQ(page.cursorB, before);
 

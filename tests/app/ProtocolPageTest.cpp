@@ -53,7 +53,7 @@ TEST(ProtocolPageWindow, ShowsThe232CDefinitionLoadedAtStart)
     EXPECT_EQ(grid->index(1, 1).data().toString(), u"非同期シリアル"_qs);
     EXPECT_EQ(grid->index(3, 1).data().toString(), u"4"_qs);
     EXPECT_EQ(panel.sgrProtocol()->columnWidth(0), 120);
-    EXPECT_EQ(panel.sgrProtocol()->columnWidth(2), 140);
+    EXPECT_GE(panel.sgrProtocol()->columnWidth(2), 140); // the value column takes the width left
     EXPECT_TRUE(panel.btnAnalysis()->isEnabled());
     EXPECT_TRUE(panel.btnPtcUpDate()->isEnabled());
     ASSERT_NE(panel.resultSlot(), nullptr);

@@ -185,7 +185,7 @@ TEST(FileReplace, AReadOnlyFolderKeepsTheOldFile)
         error = replaceFileContents(locked.file, "new\r\n");
     }
     EXPECT_EQ(error.kind, TextFileErrorKind::OpenFailed);
-    EXPECT_EQ(error.detail, QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(error.detail, QStringLiteral("アクセスが拒否されました。"));
     EXPECT_EQ(writeFailureText(error), QStringLiteral("ファイルに書き込めません。\n") + locked.file + u'\n'
                   + error.detail + QStringLiteral("\n元のファイルは変更していません。"));
     EXPECT_EQ(readAll(locked.file), QByteArray("old contents\r\n"));
@@ -201,11 +201,9 @@ TEST(FileReplace, AFullDiskNamesTheFileAndTheReason)
     TextFileError error = writeAllBytes(fd, QByteArray(100000, 'x'), name);
     ::close(fd);
     EXPECT_EQ(error.kind, TextFileErrorKind::WriteFailed);
-    EXPECT_EQ(error.detail, QString::fromLocal8Bit(std::strerror(ENOSPC)));
     error.existed = true;
-    EXPECT_EQ(writeFailureText(error), QStringLiteral("ファイルに書き込めません。\n/data/capture.ana\n")
-                                           + QString::fromLocal8Bit(std::strerror(ENOSPC))
-                                           + QStringLiteral("\n元のファイルは変更していません。"));
+    EXPECT_EQ(writeFailureText(error), QStringLiteral("ファイルに書き込めません。\n/data/capture.ana\n"
+                                                      "ディスクの空き容量が足りません。\n元のファイルは変更していません。"));
 }
 
 // The three writers of the program show the same error and leave the target as it was.

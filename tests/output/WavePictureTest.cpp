@@ -143,7 +143,9 @@ TEST_F(PlanePicture, HeadingLines)
     // Line n at 5 mm + 7 n mm; columns at 5 mm + k × 4 mm.
     EXPECT_TRUE(hasText(*canvas, 500, 500, QStringLiteral("測定間隔：10nS")));
     EXPECT_TRUE(hasText(*canvas, 500 + 11 * 400, 500, QStringLiteral("測定ﾓｰﾄﾞ：シングル")));
-    EXPECT_TRUE(hasText(*canvas, 500 + 20 * 400, 500, QStringLiteral("AtoB：100nS")));
+    // "測定ﾓｰﾄﾞ：シングル" is nine characters wide and ends at the AtoB column: AtoB moves one
+    // character further, so the two texts do not run together.
+    EXPECT_TRUE(hasText(*canvas, 500 + 21 * 400, 500, QStringLiteral("AtoB：100nS")));
     EXPECT_TRUE(hasText(*canvas, 500, 1200, QStringLiteral("測定時間：1000nS")));
     EXPECT_TRUE(hasText(*canvas, 500 + 11 * 400, 1200, QStringLiteral("ズーム：×1")));
     EXPECT_TRUE(hasText(*canvas, 4000, 1900, QStringLiteral("CH")));

@@ -34,7 +34,8 @@ const QStringList kCurrentLayout{
     QStringLiteral("[セイラン]"), QStringLiteral("(Ver 5.0)"), QStringLiteral("(設定ファイル)"),
     QStringLiteral("(外部クロック周期)"), QStringLiteral("20"), QStringLiteral("(IPクロック周期)"),
     QStringLiteral("20"), QStringLiteral("(チャンネル番号の初期値)"), QStringLiteral("0"),
-    QStringLiteral("(波形のLを太線にする)"), QStringLiteral("1")};
+    QStringLiteral("(波形のLを太線にする)"), QStringLiteral("1"), QStringLiteral("(保存していないデータを確認する)"),
+    QStringLiteral("1")};
 
 } // namespace
 
@@ -87,6 +88,29 @@ TEST(SettingsFile, CurrentLayoutIsReadAndLeftAlone)
         EXPECT_EQ(f.state.settings.committedHeavyLowLine, c.heavy);
         EXPECT_EQ(iniLines(f), lines); // not rewritten
     }
+}
+
+// The question about unsaved data is asked unless the file turns it off; a file written before
+// the question existed (eleven lines) asks it, and is left as it is.
+TEST(SettingsFile, TheUnsavedDataQuestionIsOnUnlessTheFileTurnsItOff)
+{
+    struct Case { int lines; const char* value; bool ask; };
+    for (const Case c : {Case{13, "0", false}, Case{13, "1", true}, Case{13, "", true}, Case{11, "", true}}) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.value);
+        SetupFixture f(11);
+        QStringList lines = kCurrentLayout.mid(0, c.lines);
+        if (c.lines == 13)
+            lines[12] = QString::fromUtf8(c.value);
+        writeIni(f, lines);
+        LoadSettings(f.state);
+        EXPECT_EQ(f.state.settings.askUnsaved, c.ask);
+        EXPECT_EQ(iniLines(f), lines);
+    }
+    SetupFixture f(11);
+    LoadSettings(f.state);
+    f.state.settings.askUnsaved = false;
+    ASSERT_TRUE(SaveSettings(f.state));
+    EXPECT_EQ(iniLines(f).value(12), QStringLiteral("0"));
 }
 
 TEST(SettingsFile, NumbersOutOfRangeAreLoggedAndChangeNothing)

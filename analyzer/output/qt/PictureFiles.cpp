@@ -1,5 +1,6 @@
 #include "PictureFiles.h"
 
+#include "SystemErrorText.h"
 #include "PainterCanvas.h"
 #include "output/EmfCanvas.h"
 
@@ -105,7 +106,7 @@ bool WritePictureFile(const QString& fileName, const QByteArray& bytes, QString&
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
+        error = fileWriteErrorText(fileName, file.errorString());
         return false;
     }
     return true;

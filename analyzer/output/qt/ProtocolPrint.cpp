@@ -1,5 +1,6 @@
 #include "ProtocolPrint.h"
 
+#include "SystemErrorText.h"
 #include "PainterCanvas.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ bool PrintProtocolToPdf(const ProtocolPrintout& printout, const QString& fileNam
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+        error = fileWriteErrorText(fileName, file.errorString());
         return false;
     }
     {
