@@ -1,5 +1,6 @@
 #include "render/RowLayout.h"
 
+#include "annotation/AnnotationRows.h"
 #include "render/WaveMapping.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ int RowPixels(const PageState& page, int row)
 
 RowLayout LayoutRows(const PageState& page, int boxHeight)
 {
+    boxHeight -= AnnotationRowsPixels(page);
     RowLayout layout;
     const int rows = usedRowCount(page);
     int channel = 0;
@@ -73,6 +75,7 @@ RowLayout LayoutRows(const PageState& page, int boxHeight)
 
 std::int32_t RowScrollMax(const PageState& page, int boxHeight)
 {
+    boxHeight -= AnnotationRowsPixels(page);
     const int rows = usedRowCount(page);
     int used = kHeaderPixels;
     int fitting = 0;
