@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "BusOption.h"
 #include "DecodeCommand.h"
+#include "SigrokCommand.h"
 #include "ExportCommand.h"
 #include "FileFit.h"
 #include "FindOption.h"
@@ -497,6 +498,9 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open, generate: write the page to this data file afterwards (.ana or .gen; .csv, .mif exports)."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (a built-in name such as 232C.ptc, I2C.ptc, SPI.ptc, or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
+    parser.addOption({QStringLiteral("sigrok"), QStringLiteral("decode, capture, open: decode the page with a sigrok decoder stack as sigrok-cli -P takes it (uart:rx=CH4:baudrate=115200, stacked with ','); repeatable."), QStringLiteral("STACK")});
+    parser.addOption({QStringLiteral("list-sigrok"), QStringLiteral("List the installed sigrok decoders.")});
+    parser.addOption({QStringLiteral("csv"), QStringLiteral("With --sigrok: write the annotations as CSV (start, end, decoder, class, text)."), QStringLiteral("OUT.csv")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
@@ -519,8 +523,16 @@ int main(int argc, char* argv[])
     const QString mode = parser.value(QStringLiteral("mode"));
     const bool printFile = command == QLatin1String("print");
     const bool decodeFile = command == QLatin1String("decode") || printFile;
-    if (decodeFile && (args.size() != 2 || !parser.isSet(QStringLiteral("protocol")))) {
-        std::fprintf(stderr, "seiran-cli: %s takes one data file and --protocol NAME.ptc\n", command.toUtf8().constData());
+    if (parser.isSet(QStringLiteral("list-sigrok")))
+        return cli::ListSigrokDecoders();
+    const QStringList sigrokStacks = parser.values(QStringLiteral("sigrok"));
+    if (decodeFile && (args.size() != 2 || (!parser.isSet(QStringLiteral("protocol")) && (printFile || sigrokStacks.isEmpty())))) {
+        std::fprintf(stderr, "seiran-cli: %s takes one data file and --protocol NAME.ptc%s\n", command.toUtf8().constData(),
+                     printFile ? "" : " or --sigrok STACK");
+        return kUsage;
+    }
+    if (parser.isSet(QStringLiteral("csv")) && sigrokStacks.isEmpty()) {
+        std::fprintf(stderr, "seiran-cli: --csv writes the annotations of --sigrok\n");
         return kUsage;
     }
     if (printFile != parser.isSet(QStringLiteral("pdf"))) {
@@ -609,6 +621,9 @@ int main(int argc, char* argv[])
     const auto decoded = [&](int status) {
         status = status == 0 && bus ? cli::runBus(state, options.page, *bus) : status;
         status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
+        status = status == 0 && !sigrokStacks.isEmpty()
+                     ? cli::DecodeWithSigrok(state, options.page, sigrokStacks, parser.value(QStringLiteral("csv")))
+                     : status;
         status = status == 0 && find ? cli::runFind(state, options.page, *find) : status;
         status = status == 0 && printFile ? cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))) : status;
         return status == 0 && !picture.file.isEmpty() ? cli::WritePicture(state, options.page, picture) : status;

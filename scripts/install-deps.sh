@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
-  unrtf sigrok-cli
+  unrtf sigrok-cli libsigrokdecode-dev
   emf2svg poppler-utils
 )
 
