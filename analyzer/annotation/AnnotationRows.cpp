@@ -21,6 +21,20 @@ constexpr Rgb kBoxEdge{96, 96, 96};
 constexpr Rgb kRowTitle{110, 110, 110};
 constexpr CanvasFont kAnnotationFont{FontFace::Proportional, 11};
 
+// Box fills waiting to go out: touching boxes of one colour are drawn as one rectangle.
+struct FillRun {
+    int left = 0;
+    int right = 0; // one past
+    Rgb colour;
+    int width() const { return right - left; }
+    void flush(Canvas& canvas, int y)
+    {
+        if (width() > 0)
+            canvas.fillRect(left, y, width(), kBoxHeight, colour);
+        left = right = 0;
+    }
+};
+
 int rowCount(const PageState& page) { return page.annotations ? int(page.annotations->rows.size()) : 0; }
 
 } // namespace
@@ -45,6 +59,7 @@ void DrawAnnotationRows(const PageState& page, PageView& view, Canvas& canvas)
     canvas.setFont(kAnnotationFont);
     const auto xOf = [&](std::int64_t s) { return AnnotationSampleX(page, view, s); };
     std::vector<LineSegment> edges;
+    FillRun run;
     int index = 0;
     for (const AnnotationRow& row : page.annotations->rows) {
         const int top = AnnotationRowTop(view, index++);
@@ -63,7 +78,15 @@ void DrawAnnotationRows(const PageState& page, PageView& view, Canvas& canvas)
             const int x2 = std::max(xOf(unit.last + 1), x1 + 1); // one past the box, at least a pixel
             const int left = std::max(x1, 0);
             const int right = std::min(x2, v);
-            canvas.fillRect(left, y, right - left, kBoxHeight, unit.colour);
+            // Boxes of a pixel or two that touch and share a colour go out as one rectangle.
+            if (run.width() > 0 && (left > run.right || !(unit.colour == run.colour) || x2 - x1 >= 3))
+                run.flush(canvas, y);
+            if (run.width() > 0)
+                run.right = std::max(run.right, right);
+            else
+                run = {left, right, unit.colour};
+            if (x2 - x1 >= 3)
+                run.flush(canvas, y);
             if (x2 - x1 >= 3) {
                 if (x1 >= 0)
                     edges.push_back({x1, y, x1, y + kBoxHeight - 1});
@@ -90,6 +113,7 @@ void DrawAnnotationRows(const PageState& page, PageView& view, Canvas& canvas)
                 ++i;
             }
         }
+        run.flush(canvas, y);
         if (!edges.empty()) {
             canvas.setPen(Pen{kBoxEdge, 1, false});
             canvas.drawLines(edges);

@@ -186,19 +186,40 @@ TEST(AnnotationRows, UnitsNarrowerThanAPixelFillEachColumnOnce)
     page->zoomFactor = page->previousZoomFactor = 1.0 / 8.0; // 8 samples a pixel
     auto view = MakeView(*page, kBoxWidth);
     ASSERT_FALSE(view->horizontalScrollEnabled);
+    // 4000 one-sample units, their colour changing every 8 units: every pixel column holds eight
+    // of them, and the columns alternate in colour.
+    constexpr Rgb kOther{0xFF, 0xE0, 0xA0};
     std::vector<Annotation> units;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 4000; ++i) {
         units.push_back(unit(i, i, QStringLiteral("b")));
+        if (i / 8 % 2)
+            units.back().colour = kOther;
+    }
     page->annotations = oneRow(std::move(units));
     RecordingCanvas canvas(ViewWidth(*view), 900);
     DrawAnnotationRows(*page, *view, canvas);
-    const auto drawn = boxes(canvas);
-    ASSERT_EQ(drawn.size(), 500U);
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-        EXPECT_EQ(drawn[i], (Box{15 + int(i), 1}));
+    std::vector<RecordingCanvas::Call> fills;
+    for (const auto& call : canvas.calls())
+        if (call.kind == RecordingCanvas::Kind::FillRect)
+            fills.push_back(call);
+    ASSERT_EQ(fills.size(), 500U);
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        EXPECT_EQ(fills[i].x, 15 + int(i));
+        EXPECT_EQ(fills[i].w, 1);
+        EXPECT_EQ(fills[i].colour, i % 2 ? kOther : kFill) << i;
+    }
     EXPECT_TRUE(unitTexts(canvas).empty());
 
-    // The whole-data view of the same page: still one box a pixel column at most.
+    // Touching boxes of one colour go out as one rectangle.
+    std::vector<Annotation> same;
+    for (int i = 0; i < 4000; ++i)
+        same.push_back(unit(i, i, QStringLiteral("b")));
+    page->annotations = oneRow(std::move(same));
+    canvas.clear();
+    DrawAnnotationRows(*page, *view, canvas);
+    EXPECT_EQ(boxes(canvas), (std::vector<Box>{{15, 500}}));
+
+    // The whole-data view of the same page: boxes left to right, never one over another.
     page->zoomFactor = kWholeDataZoomFactor;
     LayoutPage(*page, *view);
     canvas.clear();
@@ -206,7 +227,7 @@ TEST(AnnotationRows, UnitsNarrowerThanAPixelFillEachColumnOnce)
     const auto whole = boxes(canvas);
     ASSERT_FALSE(whole.empty());
     for (std::size_t i = 1; i < whole.size(); ++i)
-        EXPECT_GT(whole[i].x, whole[i - 1].x);
+        EXPECT_GE(whole[i].x, whole[i - 1].x + whole[i - 1].w);
 }
 
 TEST(AnnotationRows, ACompressedPageDrawsItsUnitsWhereItsSamplesAre)
