@@ -30,7 +30,8 @@ int ListSigrokDecoders()
     return 0;
 }
 
-int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTexts, const QString& csvFile)
+int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTexts, const QString& csvFile,
+                     const QString& findText)
 {
     std::vector<sigrok::Stack> stacks;
     for (const QString& text : stackTexts) {
@@ -84,13 +85,19 @@ int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTex
     p.annotations = outcome.annotations;
     const QString intervalText = state.intervalText(page);
     const double interval = ParseTimeText(intervalText);
+    QString found;
     for (const AnnotationRef& ref : AnnotationsInOrder(set)) {
         const AnnotationRow& row = set.rows[std::size_t(ref.row)];
         const Annotation& a = row.at(ref.unit);
-        const QString time = FormatTimeText(intervalText, SampleTime(p, a.first, interval));
-        std::printf("%s %s %s: %s\n", time.toUtf8().constData(), row.decoder.toUtf8().constData(),
-                    row.className(a.kind).toUtf8().constData(), a.text.toUtf8().constData());
+        const QString line = QStringLiteral("%1 %2 %3: %4")
+                                 .arg(FormatTimeText(intervalText, SampleTime(p, a.first, interval)), row.decoder,
+                                      row.className(a.kind), a.text);
+        std::printf("%s\n", line.toUtf8().constData());
+        if (!findText.isEmpty() && found.isEmpty() && a.text.contains(findText, Qt::CaseInsensitive))
+            found = line;
     }
+    if (!findText.isEmpty())
+        std::printf("%s\n", found.isEmpty() ? "not found" : ("found=" + found).toUtf8().constData());
     std::fflush(stdout);
     if (!csvFile.isEmpty()) {
         QString error;
@@ -100,7 +107,7 @@ int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTex
             return 1;
         }
     }
-    return 0;
+    return !findText.isEmpty() && found.isEmpty() ? 1 : 0;
 }
 
 } // namespace seiran::cli

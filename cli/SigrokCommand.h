@@ -18,6 +18,9 @@ int ListSigrokDecoders();
 // rx-data: H"), progress on standard error for long decodes, and with csvFile writes the
 // annotations as CSV. The page keeps the annotations. 0 done, 1 the decode failed, 2 a stack
 // that names no installed decoder or no channel of the page.
-int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stacks, const QString& csvFile);
+// With findText, FIND over the decoded texts follows: "found=TIME DECODER CLASS: TEXT" for the
+// first unit whose text holds it (case ignored), or "not found" and status 1.
+int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stacks, const QString& csvFile,
+                     const QString& findText = {});
 
 } // namespace seiran::cli

@@ -500,6 +500,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("sigrok"), QStringLiteral("decode, capture, open: decode the page with a sigrok decoder stack as sigrok-cli -P takes it (uart:rx=CH4:baudrate=115200, stacked with ','); repeatable."), QStringLiteral("STACK")});
     parser.addOption({QStringLiteral("list-sigrok"), QStringLiteral("List the installed sigrok decoders.")});
+    parser.addOption({QStringLiteral("find-text"), QStringLiteral("With --sigrok: FIND over the decoded texts; prints the first unit whose text holds TEXT."), QStringLiteral("TEXT")});
     parser.addOption({QStringLiteral("csv"), QStringLiteral("With --sigrok: write the annotations as CSV (start, end, decoder, class, text)."), QStringLiteral("OUT.csv")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
@@ -531,8 +532,8 @@ int main(int argc, char* argv[])
                      printFile ? "" : " or --sigrok STACK");
         return kUsage;
     }
-    if (parser.isSet(QStringLiteral("csv")) && sigrokStacks.isEmpty()) {
-        std::fprintf(stderr, "seiran-cli: --csv writes the annotations of --sigrok\n");
+    if ((parser.isSet(QStringLiteral("csv")) || parser.isSet(QStringLiteral("find-text"))) && sigrokStacks.isEmpty()) {
+        std::fprintf(stderr, "seiran-cli: --csv and --find-text work on the annotations of --sigrok\n");
         return kUsage;
     }
     if (printFile != parser.isSet(QStringLiteral("pdf"))) {
@@ -622,7 +623,8 @@ int main(int argc, char* argv[])
         status = status == 0 && bus ? cli::runBus(state, options.page, *bus) : status;
         status = status == 0 && !definition.isEmpty() ? cli::DecodePage(state, options.page, colour) : status;
         status = status == 0 && !sigrokStacks.isEmpty()
-                     ? cli::DecodeWithSigrok(state, options.page, sigrokStacks, parser.value(QStringLiteral("csv")))
+                     ? cli::DecodeWithSigrok(state, options.page, sigrokStacks, parser.value(QStringLiteral("csv")),
+                                            parser.value(QStringLiteral("find-text")))
                      : status;
         status = status == 0 && find ? cli::runFind(state, options.page, *find) : status;
         status = status == 0 && printFile ? cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))) : status;

@@ -333,6 +333,20 @@ TEST(SigrokProgress, ReportsAsItGoesAndACancelledDecodeKeepsNothing)
     EXPECT_TRUE(rig.sigrok({QStringLiteral("uart:rx=CH4:baudrate=115200")}).ok);
 }
 
+TEST(SigrokProgress, ANewCaptureDropsTheUnitsDecodedFromTheLast)
+{
+    CapturedPage rig(kPlanes, 3);
+    ASSERT_TRUE(rig.captured);
+    const auto outcome = rig.sigrok({QStringLiteral("uart:rx=CH4:baudrate=115200")});
+    ASSERT_TRUE(outcome.ok);
+    PageState& p = rig.page();
+    p.annotations = outcome.annotations;
+    StartCapture(rig.state, 0);
+    ASSERT_TRUE(rig.clock.runUntil([&] { return !p.running && !p.stopRequested; }, 600 * 1000));
+    ASSERT_TRUE(p.hasData);
+    EXPECT_FALSE(p.annotations);
+}
+
 TEST(SigrokStackText, ParsesAsSigrokCliWritesIt)
 {
     QString error;
