@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "BusOption.h"
 #include "DecodeCommand.h"
+#include "SigrokCommand.h"
 #include "ExportCommand.h"
 #include "FileFit.h"
 #include "FindOption.h"
@@ -508,6 +509,10 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("save"), QStringLiteral("capture, open, generate: write the page to this data file afterwards (.ana or .gen; .csv, .mif exports)."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("decode"), QStringLiteral("capture, open: decode the page afterwards with this protocol definition (a built-in name such as 232C.ptc, I2C.ptc, SPI.ptc, or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
+    parser.addOption({QStringLiteral("sigrok"), QStringLiteral("decode, capture, open: decode the page with a sigrok decoder stack as sigrok-cli -P takes it (uart:rx=CH4:baudrate=115200, stacked with ','); repeatable."), QStringLiteral("STACK")});
+    parser.addOption({QStringLiteral("list-sigrok"), QStringLiteral("List the installed sigrok decoders.")});
+    parser.addOption({QStringLiteral("find-text"), QStringLiteral("With --sigrok: FIND over the decoded texts; prints the first unit whose text holds TEXT."), QStringLiteral("TEXT")});
+    parser.addOption({QStringLiteral("csv"), QStringLiteral("With --sigrok: write the annotations as CSV (start, end, decoder, class, text)."), QStringLiteral("OUT.csv")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
@@ -530,8 +535,16 @@ int main(int argc, char* argv[])
     const QString mode = parser.value(QStringLiteral("mode"));
     const bool printFile = command == QLatin1String("print");
     const bool decodeFile = command == QLatin1String("decode") || printFile;
-    if (decodeFile && (args.size() != 2 || !parser.isSet(QStringLiteral("protocol")))) {
-        std::fprintf(stderr, "seiran-cli: %s takes one data file and --protocol NAME.ptc\n", command.toUtf8().constData());
+    if (parser.isSet(QStringLiteral("list-sigrok")))
+        return cli::ListSigrokDecoders();
+    const QStringList sigrokStacks = parser.values(QStringLiteral("sigrok"));
+    if (decodeFile && (args.size() != 2 || (!parser.isSet(QStringLiteral("protocol")) && (printFile || sigrokStacks.isEmpty())))) {
+        std::fprintf(stderr, "seiran-cli: %s takes one data file and --protocol NAME.ptc%s\n", command.toUtf8().constData(),
+                     printFile ? "" : " or --sigrok STACK");
+        return kUsage;
+    }
+    if ((parser.isSet(QStringLiteral("csv")) || parser.isSet(QStringLiteral("find-text"))) && sigrokStacks.isEmpty()) {
+        std::fprintf(stderr, "seiran-cli: --csv and --find-text work on the annotations of --sigrok\n");
         return kUsage;
     }
     if (printFile != parser.isSet(QStringLiteral("pdf"))) {
@@ -635,6 +648,10 @@ int main(int argc, char* argv[])
         // has given the channel-number origin its grid and messages use.
         output(!definition.isEmpty(), decodeFile ? QStringLiteral("the listing") : QStringLiteral("--decode"), [&] {
             return cli::LoadDefinition(state, definition) ? cli::DecodePage(state, options.page, colour) : kUsage;
+        });
+        output(!sigrokStacks.isEmpty(), QStringLiteral("--sigrok"), [&] {
+            return cli::DecodeWithSigrok(state, options.page, sigrokStacks, parser.value(QStringLiteral("csv")),
+                                         parser.value(QStringLiteral("find-text")));
         });
         output(bool(find), QStringLiteral("--find"), [&] { return cli::runFind(state, options.page, *find); });
         output(printFile, QStringLiteral("--pdf"),

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-vlgothic
   dpkg-dev groff-base
-  unrtf sigrok-cli
+  unrtf sigrok-cli libsigrokdecode-dev
   qt6-translations-l10n
   emf2svg poppler-utils
   umockdev libumockdev-dev

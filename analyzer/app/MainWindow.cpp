@@ -6,6 +6,7 @@
 #include "BusTriggerBox.h"
 #include "FindBox.h"
 #include "CopyWaveDialog.h"
+#include "DecodedTraffic.h"
 #include "DisplayBox.h"
 #include "HardwareDialog.h"
 #include "InterfaceDialog.h"
@@ -142,10 +143,12 @@ MainWindow::MainWindow(Clock& clock, UsbTransport& usb, const ProgramPaths& path
     connect(&m_redrawTimer, &QTimer::timeout, this, &MainWindow::redrawTick);
     connect(m_pageControl, &QTabWidget::currentChanged, this, &MainWindow::PageControlChange);
     resize(kDefaultWidth, kDefaultHeight);
+    new DecodedTraffic(*this); // the "デコード" menu; a child of the window
 }
 
 MainWindow::~MainWindow()
 {
+    delete findChild<DecodedTraffic*>(); // ends a decode that reads the state
     if (!m_closed)
         CloseProgram(*m_state);
     m_redrawTimer.stop();

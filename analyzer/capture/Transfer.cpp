@@ -497,6 +497,7 @@ bool TransferCapture(AnalyzerState& state, TransferWorkspace& workspace, int pag
     p.hasCompareResult = false;
     // The samples the whole-data view was laid out for are being replaced.
     ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
+    p.annotations.reset(); // the units decoded from the last capture
 
     const CompressedCapture capture = reader.preRead();
     reader.clearWorkspace();

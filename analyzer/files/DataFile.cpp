@@ -195,6 +195,8 @@ OpenResult OpenDataFileBytes(AnalyzerState& state, int page, QByteArrayView byte
     }
     if (page == kProtocolPage)
         return OpenProtocolDataFileBytes(state, bytes, fileName);
+    if (page >= 0 && page < kPageCount)
+        state.pages[std::size_t(page)].annotations.reset(); // decoded from what the page held
     if (IsVcdName(fileName) && IsAnalyzerPage(page))
         return OpenVcdBytes(state, page, bytes, fileName);
     const DataFileText lines(bytes);

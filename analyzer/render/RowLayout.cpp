@@ -1,5 +1,6 @@
 #include "render/RowLayout.h"
 
+#include "annotation/AnnotationRows.h"
 #include "render/WaveMapping.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ namespace {
 
 RowLayout layoutAtPitch(const PageState& page, int boxHeight)
 {
+    boxHeight -= AnnotationRowsPixels(page);
     RowLayout layout;
     const int rows = usedRowCount(page);
     int channel = 0;
@@ -104,6 +106,7 @@ RowLayout layoutAtPitch(const PageState& page, int boxHeight)
 
 std::int32_t RowScrollMax(const PageState& page, int boxHeight)
 {
+    boxHeight -= AnnotationRowsPixels(page);
     const int rows = usedRowCount(page);
     int used = kHeaderPixels;
     int fitting = 0;

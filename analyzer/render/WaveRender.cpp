@@ -1,6 +1,7 @@
 #include "render/WaveRender.h"
 
 #include "MessageLog.h"
+#include "annotation/AnnotationRows.h"
 #include "core/AnalyzerState.h"
 #include "render/AnalogScale.h"
 #include "render/RowLayout.h"
@@ -98,6 +99,7 @@ void RedrawPage(PageState& page, PageView& view, Canvas& canvas, const RedrawInp
             DrawRecordRows(page, view, canvas, kBlack, true, inputs.heavyLowLine);
         }
     }
+    DrawAnnotationRows(page, view, canvas);
     if (hooks.drawCursorLines)
         hooks.drawCursorLines(canvas);
 }

@@ -8,8 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace seiran {
+
+struct AnnotationSet;
 
 inline constexpr int kMaxRows = 64;
 inline constexpr int kMaxAnalogRows = 2;
@@ -110,6 +113,9 @@ struct PageState : GeneratorPageFields {
     {
         return {referenceList, refRecCount, refSampleCount, refTriggerSample};
     }
+
+    // ---- decoded units shown under the signal rows (none until a page is decoded)
+    std::shared_ptr<const AnnotationSet> annotations;
 
     // Memory held by the page's sample storage.
     std::size_t storageBytes() const;

@@ -1,0 +1,173 @@
+// Decoded traffic in the window of the simulated TK-C4: a sigrok SPI decoder added through its
+// dialog, decoded in the worker thread, its annotation rows drawn on the wave image, and the
+// listing and the waveform leading to each other, driven with the mouse and the keyboard.
+
+#include "AddDecoderDialog.h"
+#include "AnalyzerPanel.h"
+#include "DecodedTraffic.h"
+#include "ManualClock.h"
+#include "WaveImage.h"
+#include "WindowFixture.h"
+#include "annotation/AnnotationRows.h"
+#include "annotation/Annotations.h"
+#include "core/AnalyzerState.h"
+#include "render/Navigation.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace seiran {
+namespace {
+
+const QString kCaptureDone = QStringLiteral("ロジアナ１ 測定が終わりました。");
+
+bool captureOnce(test::SimulatedWindow& rig, ManualClock& clock)
+{
+    AnalyzerState& state = rig.window->state();
+    const int before = state.log.lineCount();
+    QTest::mouseClick(rig.window->analyzerPanel().btnAnaRun(), Qt::LeftButton);
+    const bool done = clock.runUntil(
+        [&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; }, 60 * 1000);
+    rig.window->flushRedraws();
+    return done;
+}
+
+void clickItem(QListWidget* list, const QString& id)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (!item->isHidden() && item->data(Qt::UserRole).toString() == id) {
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no decoder " << id.toStdString() << " listed";
+}
+
+void clickLine(QTreeWidget* listing, QTreeWidgetItem* item)
+{
+    listing->scrollToItem(item);
+    QTest::mouseClick(listing->viewport(), Qt::LeftButton, {}, listing->visualItemRect(item).center());
+}
+
+TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWaveform)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    window.show();
+    ASSERT_TRUE(captureOnce(rig, clock));
+    AnalyzerState& state = window.state();
+    PageState& page = state.pages[0];
+    PageView& view = state.pageViews[0];
+    auto* traffic = window.findChild<app::DecodedTraffic*>();
+    ASSERT_NE(traffic, nullptr);
+    app::AddDecoderDialog& dialog = traffic->addDecoderDialog();
+
+    // The dialog as a user fills it: the decoder found by typing, chosen with a click, its
+    // channels picked by typing their names into the boxes, added to the stack, decoded.
+    QString stackText;
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(dialog.isVisible());
+        QTest::keyClicks(dialog.filterEdit(), QStringLiteral("spi"));
+        clickItem(dialog.decoderList(), QStringLiteral("spi"));
+        for (auto [id, channel] : {std::pair{"clk", "CH8"}, {"mosi", "CH9"}, {"miso", "CH11"}, {"cs", "CH10"}}) {
+            QComboBox* box = dialog.channelBox(QString::fromLatin1(id));
+            ASSERT_NE(box, nullptr) << id;
+            box->setFocus();
+            QTest::keyClicks(box, QString::fromLatin1(channel));
+            EXPECT_TRUE(box->currentText().startsWith(QString::fromLatin1(channel))) << id;
+        }
+        QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+        stackText = dialog.stackEdit()->text();
+        QTest::mouseClick(dialog.decodeButton(), Qt::LeftButton);
+    });
+    traffic->addDecoderAction()->trigger();
+    EXPECT_EQ(stackText, QStringLiteral("spi:clk=CH8:miso=CH11:mosi=CH9:cs=CH10"));
+    QTRY_VERIFY_WITH_TIMEOUT(!traffic->decoding(), 60000);
+    ASSERT_TRUE(page.annotations) << state.log.lines().join('\n').toStdString();
+    const AnnotationSet& set = *page.annotations;
+    ASSERT_FALSE(set.rows.empty());
+    EXPECT_EQ(set.rows[0].decoder, QStringLiteral("spi"));
+    window.flushRedraws();
+
+    // The first row's boxes are on the wave image in their colours, under the signal rows.
+    const QImage picture = window.analyzerPanel().imgWave2()->picture();
+    const AnnotationRow& row = set.rows[0];
+    const int y = AnnotationRowTop(view, 0) + 3;
+    ASSERT_LT(y, picture.height());
+    int boxesSeen = 0, wideBoxes = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int x1 = SampleX(page, view, row.at(i).first);
+        const int x2 = SampleX(page, view, row.at(i).last + 1);
+        if (x1 < 0 || x2 >= ViewWidth(view) || x2 - x1 < 4)
+            continue;
+        ++wideBoxes;
+        const Rgb c = row.at(i).colour;
+        boxesSeen += picture.pixelColor(x1 + 1, y) == QColor(c.r, c.g, c.b) ? 1 : 0;
+    }
+    ASSERT_GT(wideBoxes, 0) << "no box of the first row is on the screen";
+    EXPECT_EQ(boxesSeen, wideBoxes);
+
+    // A click on a listing line: the unit in the middle, cursors A and B on its ends.
+    QTreeWidget* listing = traffic->listing();
+    ASSERT_TRUE(traffic->listingWindow()->isVisible());
+    ASSERT_GT(listing->topLevelItemCount(), 20);
+    QTreeWidgetItem* line = listing->topLevelItem(listing->topLevelItemCount() - 5);
+    clickLine(listing, line);
+    const AnnotationRow& lineRow = set.rows[std::size_t(line->data(0, Qt::UserRole).toInt())];
+    const Annotation& unit = lineRow.at(std::size_t(line->data(0, Qt::UserRole + 1).toULongLong()));
+    EXPECT_EQ(page.cursorA, unit.first);
+    EXPECT_EQ(page.cursorB, unit.last + 1);
+    EXPECT_NEAR(SampleX(page, view, (unit.first + unit.last + 1) / 2), ViewWidth(view) / 2, 64);
+
+    // A click on another box on the screen selects its line, and moves no cursor.
+    std::optional<std::pair<int, int>> target;
+    std::size_t targetUnit = 0;
+    for (std::size_t i = 0; i < row.size() && !target; ++i) {
+        const int x1 = SampleX(page, view, row.at(i).first);
+        const int x2 = SampleX(page, view, row.at(i).last + 1);
+        if (x1 >= 0 && x2 < ViewWidth(view) && x2 - x1 >= 4 && &row.at(i) != &unit) {
+            target = std::pair{(x1 + x2) / 2, AnnotationRowTop(view, 0) + rowHeight / 2};
+            targetUnit = i;
+        }
+    }
+    ASSERT_TRUE(target.has_value());
+    const std::int32_t a = page.cursorA, b = page.cursorB;
+    QTest::mouseClick(window.analyzerPanel().imgWave2(), Qt::LeftButton, {}, QPoint(target->first, target->second));
+    ASSERT_NE(listing->currentItem(), nullptr);
+    EXPECT_EQ(listing->currentItem()->data(0, Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(listing->currentItem()->data(0, Qt::UserRole + 1).toULongLong(), targetUnit);
+    EXPECT_EQ(page.cursorA, a);
+    EXPECT_EQ(page.cursorB, b);
+
+    // FIND over the decoded texts: typed, Enter.
+    listing->setCurrentItem(nullptr);
+    QTest::keyClicks(traffic->findEdit(), QStringLiteral("9f"));
+    QTest::keyClick(traffic->findEdit(), Qt::Key_Return);
+    ASSERT_NE(listing->currentItem(), nullptr);
+    EXPECT_TRUE(listing->currentItem()->text(3).contains(QStringLiteral("9F"))) << listing->currentItem()->text(3).toStdString();
+
+    // A decode cancelled from its progress dialog leaves the page as it was.
+    const auto before = page.annotations;
+    ASSERT_TRUE(traffic->startDecode(0, {sigrok::Stack{{QStringLiteral("uart"), {{QStringLiteral("rx"), QStringLiteral("CH4")}}}}}));
+    QPushButton* cancel = traffic->progressDialog()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!traffic->decoding(), 60000);
+    EXPECT_EQ(page.annotations, before);
+    EXPECT_FALSE(traffic->progressDialog()->isVisible());
+}
+
+} // namespace
+} // namespace seiran
