@@ -11,6 +11,7 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Seiran: logic analyzer, pattern generator and protocol analyzer."));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and stop."));
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Use the simulated instrument of this type (1 to 13, or a model name such as TK-C4)."),
                                       QStringLiteral("MODEL"));
@@ -43,7 +44,7 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     const QCommandLineOption testPage(QStringLiteral("test-page"), QStringLiteral("Show the test page (テスト) with its self-test."));
     const QCommandLineOption testCable(QStringLiteral("test-cable"),
                                        QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs."));
-    parser.addOptions({simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, remote, user, testPage, testCable});
+    parser.addOptions({version, simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, remote, user, testPage, testCable});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A data file (.ana) to open; without an instrument it is shown on its own analyzer page."),
                                  QStringLiteral("[FILE]"));
@@ -51,6 +52,10 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     ParsedOptions parsed;
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.version = true;
         return parsed;
     }
     if (parser.isSet(help)) {

@@ -30,6 +30,7 @@ struct ParsedOptions {
     AppOptions options;
     QString error;     // not empty: the command line is wrong, with this reason
     bool help = false; // --help: print helpText and end
+    bool version = false; // --version: print the product name and version and end
     QString helpText;
 };
 
