@@ -14,6 +14,8 @@ case "$preset" in
   run) dir=build-run ;;
   *) echo "usage: scripts/screenshots.sh [dev|run]" >&2; exit 2 ;;
 esac
+# xvfb-run and pdftoppm come with the packages of the tests (a no-op when they are installed).
+scripts/install-deps.sh
 scripts/build.sh "$preset"
 bin="$PWD/$dir/bin"
 
