@@ -17,6 +17,7 @@
 #include "LibusbPath.h"
 #include "WallClockPacing.h"
 #include "ManualClock.h"
+#include "ProductVersion.h"
 #include "SimFaults.h"
 #include "SimulatedInstrument.h"
 #include "capture/CaptureSettings.h"
@@ -487,6 +488,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Seiran without a window."));
     parser.addHelpOption();
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Print the version and stop.")});
     parser.addOption({QStringLiteral("simulate"),
                       QStringLiteral("Use the simulated instrument of this type (1 to 13, or a model name such as TK-C4)."),
                       QStringLiteral("MODEL")});
@@ -529,6 +531,10 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("user"), QStringLiteral("With --remote: the user ID of the device server."), QStringLiteral("ID")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info (default), capture, open FILE, decode FILE --protocol NAME.ptc, print FILE --protocol NAME.ptc --pdf OUT.pdf, export FILE --vcd OUT.vcd, generate, or selftest"));
     parser.process(*app);
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("seiran-cli %s %s\n", kAnalyzerProductName, kAnalyzerVersionText);
+        return 0;
+    }
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.isEmpty() ? QStringLiteral("info") : args.first();

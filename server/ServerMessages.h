@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProductVersion.h"
+
 #include <QString>
 
 // The texts the device server writes to its connection log and shows in its window.
@@ -7,8 +9,8 @@ namespace seiran::server::msg {
 
 inline const QString kCaption = QStringLiteral("セイランサーバー");
 inline const QString kApplicationTitle = QStringLiteral("TobiraServer");
-inline const QString kProductName = QStringLiteral("セイランサーバー");
-inline const QString kVersionText = QStringLiteral("Version 5.20β");
+inline const QString kProductName = QString::fromUtf8(kServerProductName);
+inline const QString kVersionText = QString::fromUtf8(kServerVersionText);
 
 inline const QString kSetCredentials = QStringLiteral("ユーザーIDとパスワードを設定してください。");
 inline const QString kUserIdEmpty = QStringLiteral("ユーザーIDが空白です。");

@@ -11,6 +11,7 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Seiran: logic analyzer, pattern generator and protocol analyzer."));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and stop."));
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Use the simulated instrument of this type (1 to 13, or a model name such as TK-C4)."),
                                       QStringLiteral("MODEL"));
@@ -36,6 +37,9 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     const QCommandLineOption cursors(QStringLiteral("cursors"),
                                      QStringLiteral("screenshot: cursors A and B after the capture, in samples from the trigger (-20,80)."),
                                      QStringLiteral("A,B"));
+    const QCommandLineOption sigrokStack(QStringLiteral("sigrok"),
+                                         QStringLiteral("screenshot: decode the page after the capture with this sigrok decoder stack, as seiran-cli --sigrok (repeatable)."),
+                                         QStringLiteral("STACK"));
     const QCommandLineOption remote(QStringLiteral("remote"),
                                     QStringLiteral("Start on the instrument of a device server (password from SEIRAN_PASSWORD or asked)."),
                                     QStringLiteral("HOST[:PORT]"));
@@ -43,7 +47,7 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     const QCommandLineOption testPage(QStringLiteral("test-page"), QStringLiteral("Show the test page (テスト) with its self-test."));
     const QCommandLineOption testCable(QStringLiteral("test-cable"),
                                        QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs."));
-    parser.addOptions({simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, remote, user, testPage, testCable});
+    parser.addOptions({version, simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, sigrokStack, remote, user, testPage, testCable});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A data file (.ana) to open; without an instrument it is shown on its own analyzer page."),
                                  QStringLiteral("[FILE]"));
@@ -51,6 +55,10 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     ParsedOptions parsed;
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.version = true;
         return parsed;
     }
     if (parser.isSet(help)) {
@@ -89,6 +97,7 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     o.zoom = parser.value(zoom);
     o.bus = parser.value(bus);
     o.position = parser.value(position);
+    o.sigrok = parser.values(sigrokStack);
     if (!o.position.isEmpty() && !QStringList{QStringLiteral("左"), QStringLiteral("中央"), QStringLiteral("右")}.contains(o.position)) {
         parsed.error = QStringLiteral("--position takes 左, 中央 or 右");
         return parsed;

@@ -16,6 +16,7 @@ struct AppOptions {
     QString zoom;          // the zoom after it, as the zoom list shows it ("×4", "全データ")
     QString bus;           // rows joined into a bus for the picture: "FIRST-LAST[=NAME]" (rows from 0)
     QString position;      // the trigger position of that capture: "左", "中央" or "右"
+    QStringList sigrok;    // sigrok decoder stacks run on the page before the picture, as seiran-cli --sigrok takes them
     bool cursorsSet = false; // cursors A and B placed after the capture, counted from the trigger
     int cursorAFromTrigger = 0;
     int cursorBFromTrigger = 0;
@@ -30,6 +31,7 @@ struct ParsedOptions {
     AppOptions options;
     QString error;     // not empty: the command line is wrong, with this reason
     bool help = false; // --help: print helpText and end
+    bool version = false; // --version: print the product name and version and end
     QString helpText;
 };
 

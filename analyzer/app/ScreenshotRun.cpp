@@ -9,6 +9,7 @@
 #include "capture/RunControl.h"
 #include "cursor/CursorController.h"
 #include "render/Navigation.h"
+#include "sigrok/SigrokDecoders.h"
 #include "core/AnalyzerState.h"
 #include "view/PageLists.h"
 #include "view/Pages.h"
@@ -91,6 +92,29 @@ int runScreenshot(MainWindow& window, const AppOptions& options)
             return 2;
         }
         panel.cmbAnaZoomChange(index);
+    }
+    if (!options.sigrok.isEmpty()) {
+        // The stacks of the decoder dialog, run on the captured page; their units are drawn in
+        // annotation rows under its channels.
+        std::vector<sigrok::Stack> stacks;
+        for (const QString& text : options.sigrok) {
+            QString why;
+            const std::optional<sigrok::Stack> stack = sigrok::ParseStack(text, &why);
+            if (!stack) {
+                fail(QStringLiteral("--sigrok %1").arg(why));
+                return 2;
+            }
+            stacks.push_back(*stack);
+        }
+        PageState& p = state.pages[std::size_t(page)];
+        const sigrok::DecodeOutcome outcome =
+            sigrok::DecodePage(p, IntervalNanoseconds(state.pageClockPeriod(page), p.intervalIndex), stacks);
+        if (!outcome.ok) {
+            fail(QStringLiteral("sigrok: %1").arg(outcome.error));
+            return 1;
+        }
+        p.annotations = outcome.annotations;
+        window.showPage(page);
     }
     window.flushRedraws();
     if (options.cursorsSet) {

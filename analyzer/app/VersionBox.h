@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProductVersion.h"
+
 #include <QDialog>
 
 namespace seiran::app {
@@ -12,7 +14,7 @@ public:
     explicit VersionBox(QWidget* parent = nullptr);
 };
 
-inline const QString kProductName = QStringLiteral("セイラン");
-inline const QString kVersionText = QStringLiteral("Version 5.40");
+inline const QString kProductName = QString::fromUtf8(kAnalyzerProductName);
+inline const QString kVersionText = QString::fromUtf8(kAnalyzerVersionText);
 
 } // namespace seiran::app

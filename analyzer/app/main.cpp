@@ -3,6 +3,7 @@
 #include "AppOptions.h"
 #include "LibusbPath.h"
 #include "MainWindow.h"
+#include "ProductVersion.h"
 #include "QtTranslation.h"
 #include "RealClock.h"
 #include "ScreenshotRun.h"
@@ -11,15 +12,48 @@
 #include "core/AnalyzerState.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 using namespace seiran;
 
+namespace {
+
+// --help and --version are answered before the window system is opened, so they also work
+// without a display.
+bool answersWithoutWindow(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (answersWithoutWindow(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("seiran"));
+        const app::ParsedOptions parsed = app::parseAppOptions(QCoreApplication::arguments());
+        if (parsed.version) {
+            std::printf("seiran %s %s\n", kAnalyzerProductName, kAnalyzerVersionText);
+            return 0;
+        }
+        if (parsed.help) {
+            std::fputs(parsed.helpText.toUtf8().constData(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "seiran: %s\n", parsed.error.toUtf8().constData());
+        return 2;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Seiran"));
     QApplication::setApplicationDisplayName(QStringLiteral("Seiran"));

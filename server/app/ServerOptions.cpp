@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include "ProductVersion.h"
 #include "SimulatedInstrument.h"
 
 #include <QCommandLineParser>
@@ -49,7 +50,7 @@ ParsedServerOptions parseServerOptions(const QStringList& arguments)
         return result;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        std::printf("tobira-server 5.20\n");
+        std::printf("tobira-server %s %s\n", kServerProductName, kServerVersionText);
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

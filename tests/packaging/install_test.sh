@@ -48,6 +48,18 @@ if [ -x "$root/usr/bin/seiran" ]; then
     [ -s "$work/window.png" ] || fail "seiran drew no picture"
 fi
 
+# Every program names its version as its version box does, without a display or an instrument.
+check_version() {
+    local program=$1 want=$2 got
+    [ -x "$root/usr/bin/$program" ] || return 0
+    got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" --version 2>&1) \
+        || fail "$program --version: $got"
+    [ "$got" = "$want" ] || fail "$program --version printed '$got', wanted '$want'"
+}
+check_version seiran-cli "seiran-cli セイラン Version 5.40"
+check_version seiran "seiran セイラン Version 5.40"
+check_version tobira-server "tobira-server セイランサーバー Version 5.20β"
+
 # XDG_CONFIG_HOME moves the settings; SEIRAN_HOME puts everything in one folder.
 mkdir -p "$work/xdg" "$work/seiran-home"
 env -u SEIRAN_HOME HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" \
