@@ -21,6 +21,8 @@ inline constexpr quint16 kDefaultPort = 55000;
 struct RuntimeOptions {
     quint16 port = kDefaultPort;
     int simulatedType = 0;        // 1 to 13: serve the simulated instrument of that type; 0: USB
+    int simulatedFirmware = -1;   // its firmware level, 0 to 2; -1: the model's own
+    bool simulatedAltTransfer = false; // it reports the alternative transfer mode
     ServerLimits limits;
 };
 

@@ -37,7 +37,7 @@ struct Bench {
     {
         for (int slot = 0; slot < 10; ++slot) {
             const int bytes = slot >= 8 && sim->deviceType() >= 6 && sim->deviceType() <= 9 ? 4 : 8;
-            if (slotWord(slot, cmd::kModuleStatus, 8, 1) != 0 || slotWord(slot, cmd::kModuleProperty, bytes, 0) != 0)
+            if (slotWord(slot, cmd::kModuleStatus, bytes, bytes == 8 ? 1 : 0) != 0 || slotWord(slot, cmd::kModuleProperty, bytes, 0) != 0)
                 return true;
         }
         return false;
