@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,12 +67,11 @@ TEST_P(Variants, StartUpCaptureAndSelfTestCycleKeepTheContract)
     ASSERT_EQ(rig.state.instrument.LoadedMode, options.mode);
     rig.sequence->setCycleCount(1);
     ASSERT_TRUE(rig.runSequence(4 * 8000));
-    // The sequence ran its cycle through generator load, capture and compare to an end line;
-    // whether the compare passes on every model is the test files' matter.
-    const QStringList log = rig.log();
-    const bool ended = log.contains(QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=1"))
-        || std::any_of(log.begin(), log.end(), [](const QString& l) { return l.startsWith(QStringLiteral("テストシーケンスで")); });
-    EXPECT_TRUE(ended) << log.join(u'\n').toStdString();
+    // The self-test files do not yet hold on every model (types 1 to 6 and 9 stop with a file or
+    // compare error); there the sequence must still stop, and the contract hold throughout.
+    const bool filesHold = v.type == 7 || v.type == 8 || v.type >= 10;
+    if (filesHold)
+        EXPECT_TRUE(rig.logged(QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=1"))) << rig.log().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelLevelTransfer, Variants, ::testing::ValuesIn(variants()), variantName);
