@@ -27,6 +27,7 @@ bool ServerRuntime::start(const RuntimeOptions& options)
     if (options.simulatedType > 0) {
         m_clock = std::make_unique<RealClock>();
         sim::SimulationOptions simOptions;
+        simOptions.busTiming = true;
         simOptions.firmwareLevel = options.simulatedFirmware;
         simOptions.altTransfer = options.simulatedAltTransfer;
         m_usb = sim::makeSimulatedInstrument(options.simulatedType, m_clock.get(), simOptions);

@@ -236,7 +236,7 @@ void SimInstrument::spend(std::int64_t ns)
 {
     m_busTimeNs += ns;
     m_unwaitedNs += ns;
-    if (m_clock && m_unwaitedNs >= 1000000) {
+    if (m_busTiming && m_clock && m_unwaitedNs >= 1000000) {
         const std::int64_t ms = m_unwaitedNs / 1000000;
         m_unwaitedNs -= ms * 1000000;
         m_clock->wait(int(ms));
@@ -342,13 +342,14 @@ void SimInstrument::watchConfiguration(int code, int paramBytes)
 bool SimInstrument::frameKeepsContract(int module, int code, int paramBytes, int sequence, int wordTwo)
 {
     const bool newer = isNewerGeneration();
-    const std::string what = "command " + hex(code) + " to module " + std::to_string(module);
+    // Text only for a breach: a frame that keeps the contract costs no allocation.
+    const auto what = [&] { return "command " + hex(code) + " to module " + std::to_string(module); };
     if (paramBytes > usb::kMaxFrameParamBytes) {
-        breach(ContractRule::ParamLimit, what + " with " + std::to_string(paramBytes) + " parameter bytes");
+        breach(ContractRule::ParamLimit, what() + " with " + std::to_string(paramBytes) + " parameter bytes");
         return false;
     }
     if (newer && paramBytes % 8 != 0) {
-        breach(ContractRule::ParamMultiple, what + " with " + std::to_string(paramBytes) + " parameter bytes");
+        breach(ContractRule::ParamMultiple, what() + " with " + std::to_string(paramBytes) + " parameter bytes");
         return false;
     }
     const bool systemModule = module == cmd::kSystemModule;
@@ -357,7 +358,7 @@ bool SimInstrument::frameKeepsContract(int module, int code, int paramBytes, int
             && (code == cmd::kConfigBlockRemote || code == cmd::kAllModuleStatus || code == cmd::kAllModuleProperty
                 || (code >= cmd::kRemoteLogin && code <= cmd::kRemoteInstrument)));
     if (remoteOnly) {
-        breach(ContractRule::RemoteOnly, what);
+        breach(ContractRule::RemoteOnly, what());
         return false;
     }
     // Probe level, FPGA reset, status block and the configuration: newer instruments take them
@@ -366,7 +367,7 @@ bool SimInstrument::frameKeepsContract(int module, int code, int paramBytes, int
         && (code == cmd::kProbeLevel
             || (newer && (code == cmd::kFpgaReset || code == cmd::kStatusBlock || (code >= cmd::kConfigBegin && code <= cmd::kConfigThirtyTwo))));
     if (vendorOnly) {
-        breach(ContractRule::RemoteForm, what + " as a frame");
+        breach(ContractRule::RemoteForm, what() + " as a frame");
         return false;
     }
 
@@ -374,26 +375,26 @@ bool SimInstrument::frameKeepsContract(int module, int code, int paramBytes, int
         const int expected = m_expectedSequence;
         const int ahead = (sequence - expected + 256) % 256;
         if (ahead > m_lostFrames)
-            breach(ContractRule::Sequence, what + " carries " + std::to_string(sequence) + ", expected "
+            breach(ContractRule::Sequence, what() + " carries " + std::to_string(sequence) + ", expected "
                        + std::to_string(expected));
     }
 
     const bool read = cmd::isReadCommand(code);
     if (read) {
         if (paramBytes != 0)
-            breach(ContractRule::ParamCount, "read " + what + " with " + std::to_string(paramBytes) + " parameter bytes");
+            breach(ContractRule::ParamCount, "read " + what() + " with " + std::to_string(paramBytes) + " parameter bytes");
         const int required = requiredReadLength(module, code);
         if (newer && wordTwo == 0)
-            breach(ContractRule::WordTwo, "read " + what + " announces 0 bytes");
+            breach(ContractRule::WordTwo, "read " + what() + " announces 0 bytes");
         else if (newer && required >= 0 && wordTwo != required)
-            breach(ContractRule::ReadLength, "read " + what + " for " + std::to_string(wordTwo) + " bytes, the command gives "
+            breach(ContractRule::ReadLength, "read " + what() + " for " + std::to_string(wordTwo) + " bytes, the command gives "
                        + std::to_string(required));
     } else {
         if (newer && wordTwo != 0)
-            breach(ContractRule::WordTwo, what + " carries " + std::to_string(wordTwo) + " in word 2");
+            breach(ContractRule::WordTwo, what() + " carries " + std::to_string(wordTwo) + " in word 2");
         const int table = tableParamBytes(code);
         if (table >= 0 && paramBytes != table)
-            breach(ContractRule::ParamCount, what + " with " + std::to_string(paramBytes) + " parameter bytes, the table gives "
+            breach(ContractRule::ParamCount, what() + " with " + std::to_string(paramBytes) + " parameter bytes, the table gives "
                        + std::to_string(table));
     }
     if (!newer && systemModule && code >= cmd::kConfigBegin && code <= cmd::kConfigThirtyTwo && code != cmd::kConfigStatus)
@@ -405,8 +406,13 @@ bool SimInstrument::writePipe(int endpoint, std::span<const std::uint8_t> frame)
 {
     if (m_plan && frame.size() >= 2)
         watchForFault(word16(frame, 0));
-    if (takeFailure(TransferKind::Write))
+    if (takeFailure(TransferKind::Write)) {
+        // The frame never reached the instrument: like a lost one, its number never arrives.
+        ++m_lostFrames;
+        m_pending.valid = false;
+        m_pendingLost = true;
         return false;
+    }
     spend(UsbTiming::bulk(std::int64_t(frame.size())));
 
     const bool newer = isNewerGeneration();

@@ -125,9 +125,11 @@ public:
     int statusReads() const { return m_statusReads; }
     int endpointErrors() const { return m_endpointErrors; }
     int pipeResets() const { return m_pipeResets; }
-    // Bus time of every transfer so far (UsbTiming), in ns; whole milliseconds of it have been
-    // waited on the clock.
+    // Bus time of every transfer so far (UsbTiming), in ns. With bus timing on (the programs turn
+    // it on; tests that count simulated time leave it off) whole milliseconds of it are waited on
+    // the clock.
     std::int64_t busTimeNs() const { return m_busTimeNs; }
+    void setBusTiming(bool on) { m_busTiming = on; }
     const std::array<std::uint8_t, 128>& traceBuffer() const { return m_trace; }
 
 private:
@@ -213,6 +215,7 @@ private:
     int m_pipeResets = 0;
     std::int64_t m_busTimeNs = 0;
     std::int64_t m_unwaitedNs = 0;
+    bool m_busTiming = false;
 };
 
 } // namespace seiran::sim

@@ -65,6 +65,7 @@ std::unique_ptr<SimInstrument> makeSimulatedInstrument(int deviceType, Clock* cl
     auto instrument = std::make_unique<SimInstrument>(deviceType, clock);
     instrument->setFirmwareLevel(options.firmwareLevel >= 0 ? options.firmwareLevel : model->firmwareLevel);
     instrument->setAltTransferMode(options.altTransfer);
+    instrument->setBusTiming(options.busTiming);
     instrument->installInstrumentModel(std::make_unique<SimFpga>(*instrument));
     if (options.fault)
         instrument->armFault(*options.fault);

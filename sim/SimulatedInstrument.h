@@ -33,6 +33,7 @@ struct SimulationOptions {
     int firmwareLevel = -1;   // status byte 2, 0 to 2; -1: the level the model ships with
     bool altTransfer = false; // status byte 9 set (newer instruments)
     std::optional<FaultPlan> fault;
+    bool busTiming = false;   // transfers take bus time on the clock (the programs)
 };
 
 // Why the options do not fit an instrument of `deviceType`; empty when they do. Older

@@ -48,6 +48,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<UsbTransport> usb;
     if (options.simulatedType != 0) {
         sim::SimulationOptions simOptions;
+        simOptions.busTiming = true;
         simOptions.firmwareLevel = options.simFirmware;
         simOptions.altTransfer = options.simAltTransfer;
         auto simulated = sim::makeSimulatedInstrument(options.simulatedType, &clock, simOptions);

@@ -70,8 +70,9 @@ TEST_P(Variants, StartUpCaptureAndSelfTestCycleKeepTheContract)
     // The self-test files do not yet hold on every model (types 1 to 6 and 9 stop with a file or
     // compare error); there the sequence must still stop, and the contract hold throughout.
     const bool filesHold = v.type == 7 || v.type == 8 || v.type >= 10;
-    if (filesHold)
+    if (filesHold) {
         EXPECT_TRUE(rig.logged(QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=1"))) << rig.log().join(u'\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelLevelTransfer, Variants, ::testing::ValuesIn(variants()), variantName);

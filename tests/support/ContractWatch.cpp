@@ -26,7 +26,11 @@ public:
         std::string text = "The simulated instrument saw breaches of its contract " + std::string(when) + ":";
         for (const std::string& b : breaches)
             text += "\n  " + b;
+#ifdef SEIRAN_CONTRACT_REPORT_ONLY
+        std::fprintf(stderr, "%s\n", text.c_str());
+#else
         ADD_FAILURE() << text;
+#endif
     }
 };
 
@@ -38,6 +42,11 @@ int contractWatchStatus(int status)
     const std::vector<std::string> breaches = sim::takeUnclaimedBreaches();
     if (breaches.empty())
         return status;
+#ifdef SEIRAN_CONTRACT_REPORT_ONLY
+    for (const std::string& b : breaches)
+        std::fprintf(stderr, "  %s\n", b.c_str());
+    return status;
+#endif
     std::fprintf(stderr, "The simulated instrument saw breaches of its contract outside any test:\n");
     for (const std::string& b : breaches)
         std::fprintf(stderr, "  %s\n", b.c_str());
