@@ -572,7 +572,6 @@ int main(int argc, char* argv[])
             return kUsage;
         }
         sim::SimulationOptions simOptions;
-        simOptions.busTiming = true;
         if (parser.isSet(QStringLiteral("sim-firmware"))) {
             const std::optional<int> level = cli::parseBoundedInt(parser.value(QStringLiteral("sim-firmware")), 0, 2);
             if (!level) {
