@@ -497,6 +497,11 @@ int main(int argc, char* argv[])
                           + QString::fromUtf8(sim::faultPlanSyntax().data(), qsizetype(sim::faultPlanSyntax().size()))
                           + QStringLiteral(" (e.g. vanish@transfer)."),
                       QStringLiteral("KIND@POINT")});
+    parser.addOption({QStringLiteral("sim-firmware"),
+                      QString::fromUtf8(sim::simFirmwareHelp().data(), qsizetype(sim::simFirmwareHelp().size())),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("sim-alt-transfer"),
+                      QString::fromUtf8(sim::simAltTransferHelp().data(), qsizetype(sim::simAltTransferHelp().size()))});
     parser.addOption({QStringLiteral("mode"),
                       QStringLiteral("Change to this hardware mode after start-up; open: auto picks a mode whose page holds the file."),
                       QStringLiteral("MODE")});
@@ -596,17 +601,30 @@ int main(int argc, char* argv[])
                          model.toUtf8().constData());
             return kUsage;
         }
-        auto simulated = sim::makeSimulatedInstrument(type, &clock);
+        sim::SimulationOptions simOptions;
+        if (parser.isSet(QStringLiteral("sim-firmware"))) {
+            const std::optional<int> level = cli::parseBoundedInt(parser.value(QStringLiteral("sim-firmware")), 0, 2);
+            if (!level) {
+                std::fprintf(stderr, "seiran-cli: --sim-firmware takes 0, 1 or 2\n");
+                return kUsage;
+            }
+            simOptions.firmwareLevel = *level;
+        }
+        simOptions.altTransfer = parser.isSet(QStringLiteral("sim-alt-transfer"));
         if (parser.isSet(QStringLiteral("sim-fault"))) {
             const QString text = parser.value(QStringLiteral("sim-fault"));
-            const auto plan = sim::parseFaultPlan(text.toStdString());
-            if (!plan) {
+            simOptions.fault = sim::parseFaultPlan(text.toStdString());
+            if (!simOptions.fault) {
                 std::fprintf(stderr, "seiran-cli: unknown --sim-fault '%s': %s\n", text.toUtf8().constData(),
                              std::string(sim::faultPlanSyntax()).c_str());
                 return 2;
             }
-            simulated->armFault(*plan);
         }
+        if (const std::string problem = sim::simulationOptionsProblem(type, simOptions); !problem.empty()) {
+            std::fprintf(stderr, "seiran-cli: %s\n", problem.c_str());
+            return kUsage;
+        }
+        auto simulated = sim::makeSimulatedInstrument(type, &clock, simOptions);
         if (parser.isSet(QStringLiteral("test-cable")))
             sim::simulatedFpga(*simulated)->setTestCable(true);
         if (parser.isSet(QStringLiteral("loopback-fault"))) {
@@ -621,8 +639,9 @@ int main(int argc, char* argv[])
         }
         usb = std::move(simulated);
     } else if (parser.isSet(QStringLiteral("sim-fault")) || parser.isSet(QStringLiteral("test-cable"))
-               || parser.isSet(QStringLiteral("loopback-fault"))) {
-        std::fprintf(stderr, "seiran-cli: --sim-fault, --loopback-fault and --test-cable need --simulate\n");
+               || parser.isSet(QStringLiteral("loopback-fault")) || parser.isSet(QStringLiteral("sim-firmware"))
+               || parser.isSet(QStringLiteral("sim-alt-transfer"))) {
+        std::fprintf(stderr, "seiran-cli: --sim-fault, --sim-firmware, --sim-alt-transfer, --loopback-fault and --test-cable need --simulate\n");
         return 2;
     } else {
         usb = std::make_unique<LibusbPath>();

@@ -279,6 +279,9 @@ void DeviceCommands::pollAcknowledgement(const QString& errorText, int commandWo
         if (received == expected)
             return;
     }
+    // The instrument never took the frame: the caller is not told (no operation has a result),
+    // but it counts as a failed transfer, so that a run does not claim what never ran.
+    ++m_failures;
     if (!m_state.ReportTransferErrors)
         return;
     m_log.AddMessage(QStringLiteral("%1 Command=%2 SequenceNo+1=%3 rcvSQNo=%4")

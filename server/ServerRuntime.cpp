@@ -26,7 +26,11 @@ bool ServerRuntime::start(const RuntimeOptions& options)
 
     if (options.simulatedType > 0) {
         m_clock = std::make_unique<RealClock>();
-        m_usb = sim::makeSimulatedInstrument(options.simulatedType, m_clock.get());
+        sim::SimulationOptions simOptions;
+        simOptions.busTiming = true;
+        simOptions.firmwareLevel = options.simulatedFirmware;
+        simOptions.altTransfer = options.simulatedAltTransfer;
+        m_usb = sim::makeSimulatedInstrument(options.simulatedType, m_clock.get(), simOptions);
     } else {
         m_usb = std::make_unique<LibusbPath>();
     }

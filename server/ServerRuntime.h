@@ -24,6 +24,8 @@ struct RuntimeOptions {
     quint16 port = kDefaultPort;
     QHostAddress listenAddress = QHostAddress::Any; // every address of the machine
     int simulatedType = 0;        // 1 to 13: serve the simulated instrument of that type; 0: USB
+    int simulatedFirmware = -1;   // its firmware level, 0 to 2; -1: the model's own
+    bool simulatedAltTransfer = false; // it reports the alternative transfer mode
     ServerLimits limits;
 };
 

@@ -15,6 +15,9 @@ constexpr KindName kKinds[] = {
     {"fail", FaultKind::Fail},
     {"short", FaultKind::Short},
     {"vanish", FaultKind::Vanish},
+    {"delay-ack", FaultKind::DelayAck},
+    {"nstatus", FaultKind::NStatus},
+    {"conf-done", FaultKind::ConfDone},
 };
 
 struct PointName {
@@ -133,7 +136,7 @@ std::string_view loopBackFaultSyntax()
 
 std::string_view faultPlanSyntax()
 {
-    return "KIND@POINT, KIND one of drop-ack, fail, short, vanish; POINT one of open, start, poll, "
+    return "KIND@POINT, KIND one of drop-ack, fail, short, vanish, delay-ack, nstatus, conf-done; POINT one of open, start, poll, "
            "transfer, transfer+N (N memory reads pass first)";
 }
 

@@ -11,10 +11,13 @@ class SimInstrument;
 // A fault of the simulated instrument and the moment it strikes, as tests and
 // `seiran-cli --sim-fault KIND@POINT` name them.
 enum class FaultKind {
-    DropAck, // the next frame is taken but not acknowledged (newer instruments)
+    DropAck, // the next frame is lost: the instrument neither runs nor acknowledges it
     Fail,    // the next transfer fails
     Short,   // the next data read delivers 4 bytes only
     Vanish,  // the instrument leaves the bus: every transfer fails, open finds nothing
+    DelayAck, // the next frame is acknowledged only after two more status reads (newer instruments)
+    NStatus,  // every later configuration download drops nSTATUS after 1024 bytes
+    ConfDone, // every later configuration download ends with CONF_DONE low
 };
 
 enum class FaultPoint {
@@ -30,7 +33,7 @@ struct FaultPlan {
     int reads = 0; // Transfer: memory reads that pass before the fault
 };
 
-// "KIND@POINT": KIND is drop-ack, fail, short or vanish; POINT is open, start, poll, transfer or
+// "KIND@POINT": KIND is drop-ack, fail, short, vanish, delay-ack, nstatus or conf-done; POINT is open, start, poll, transfer or
 // transfer+N (N memory reads pass first, 0 to 1000000). Nothing for any other text.
 std::optional<FaultPlan> parseFaultPlan(std::string_view text);
 

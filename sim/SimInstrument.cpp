@@ -1,10 +1,15 @@
 #include "SimInstrument.h"
 
+#include "Clock.h"
 #include "CommandCodes.h"
+#include "SimFpga.h"
 #include "SimSlotModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <string>
 
 namespace seiran::sim {
 
@@ -21,11 +26,26 @@ std::uint32_t word32(std::span<const std::uint8_t> bytes, std::size_t at)
         | std::uint32_t(bytes[at + 3]) << 24;
 }
 
+std::string hex(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+std::atomic<bool> g_recordingByDefault{false};
+
 } // namespace
+
+void SimInstrument::setRecordingByDefault(bool on)
+{
+    g_recordingByDefault = on;
+}
 
 SimInstrument::SimInstrument(int deviceType, Clock* clock)
     : m_deviceType(deviceType)
     , m_clock(clock)
+    , m_recording(g_recordingByDefault)
 {
     assert(deviceType >= 1 && deviceType <= 15);
     resetSequence();
@@ -76,6 +96,8 @@ void SimInstrument::resetSequence()
 {
     // Power-up and FPGA reset: the first frame the instrument expects carries number 1.
     m_status[10] = 1;
+    m_expectedSequence = 1;
+    m_lostFrames = 0;
     m_delayedAck = -1;
 }
 
@@ -113,6 +135,15 @@ void SimInstrument::strike(FaultKind kind)
     case FaultKind::Fail: failNext(TransferKind::Any, 1); break;
     case FaultKind::Short: m_shortHalf = true; break;
     case FaultKind::Vanish: m_vanished = true; break;
+    case FaultKind::DelayAck: m_ackDelay = 2; break;
+    case FaultKind::NStatus:
+        if (auto* fpga = dynamic_cast<SimFpga*>(m_instrumentModel.get()))
+            fpga->setStatusFaultAfter(1024);
+        break;
+    case FaultKind::ConfDone:
+        if (auto* fpga = dynamic_cast<SimFpga*>(m_instrumentModel.get()))
+            fpga->setConfDoneStuckLow(true);
+        break;
     }
 }
 
@@ -168,10 +199,8 @@ bool SimInstrument::isInstrumentWide(int module, int code) const
 void SimInstrument::acceptSequence(int sequence)
 {
     const int next = (sequence + 1) % 256;
-    if (m_dropAcks > 0) {
-        --m_dropAcks;
-        return;
-    }
+    m_expectedSequence = next;
+    m_lostFrames = 0;
     if (m_ackDelay > 0) {
         m_delayedAck = next;
         m_delayReads = m_ackDelay;
@@ -203,32 +232,219 @@ void SimInstrument::route(int module, int code, std::span<const std::uint32_t> p
         target->command(code, params);
 }
 
+void SimInstrument::spend(std::int64_t ns)
+{
+    m_busTimeNs += ns;
+    m_unwaitedNs += ns;
+    if (m_busTiming && m_clock && m_unwaitedNs >= 1000000) {
+        const std::int64_t ms = m_unwaitedNs / 1000000;
+        m_unwaitedNs -= ms * 1000000;
+        m_clock->wait(int(ms));
+    }
+}
+
+void SimInstrument::breach(ContractRule rule, std::string detail)
+{
+    ++m_contractErrorCount;
+    ContractError error{rule, std::move(detail)};
+    detail::noteBreach(this, ++m_breachSerial, error);
+    if (m_contractErrors.size() < kMaxContractErrors)
+        m_contractErrors.push_back(std::move(error));
+}
+
+bool SimInstrument::sawContractError(ContractRule rule) const
+{
+    return std::any_of(m_contractErrors.begin(), m_contractErrors.end(),
+                       [rule](const ContractError& e) { return e.rule == rule; });
+}
+
+std::vector<ContractError> SimInstrument::takeContractErrors()
+{
+    detail::claimBreaches(this, m_breachSerial);
+    std::vector<ContractError> out;
+    out.swap(m_contractErrors);
+    return out;
+}
+
+int SimInstrument::requiredReadLength(int module, int code) const
+{
+    const bool builtInOfOlder = m_deviceType >= 6 && m_deviceType <= 9 && module >= 8;
+    switch (code) {
+    case cmd::kModuleStatus:
+    case cmd::kModuleProperty:
+        return builtInOfOlder ? 4 : 8;
+    case cmd::kCapturedEntries:
+        return isNewerGeneration() ? 8 : 64;
+    case cmd::kMemoryBlock:
+        return 2048;
+    case cmd::kPointerWord:
+        return 8;
+    case cmd::kStatusBlock:
+    case cmd::kConfigStatus:
+        return isNewerGeneration() ? -1 : 8;
+    default:
+        return -1;
+    }
+}
+
+void SimInstrument::watchConfiguration(int code, int paramBytes)
+{
+    (void)paramBytes;
+    // Types 1 to 5 take the line format, 6 to 9 the pair format up to firmware level 1 and the
+    // block format from level 2 on.
+    enum class Format { Line, Pair, Block };
+    const Format format = m_deviceType <= 5 ? Format::Line : firmwareLevel() <= 1 ? Format::Pair : Format::Block;
+    const char* formatName = format == Format::Line ? "line" : format == Format::Pair ? "pair" : "block";
+    ConfigWatch& w = m_config;
+    if (code == cmd::kConfigBegin) {
+        w = {true, false, 0, false};
+        return;
+    }
+    // One breach a download: a download in the wrong format breaks the rule on every line.
+    const auto once = [this, &w](ContractRule rule, std::string detail) {
+        if (!w.reported)
+            breach(rule, std::move(detail));
+        w.reported = true;
+    };
+    if (!w.active) {
+        breach(ContractRule::ConfigFormat, "configuration command " + hex(code) + " before 0xF1");
+        return;
+    }
+    const std::string where = std::string(" (type ") + std::to_string(m_deviceType) + ", firmware level "
+        + std::to_string(firmwareLevel()) + ", " + formatName + " format)";
+    switch (code) {
+    case cmd::kConfigEight:
+        if (w.trailer)
+            return; // padding
+        ++w.eights;
+        if (format == Format::Line && w.eights > 9)
+            once(ContractRule::ConfigFormat, "more than nine 0xF2 before 0xF3" + where);
+        if (format == Format::Block && w.eights > 2)
+            once(ContractRule::ConfigFormat, "data lines sent as 0xF2 pairs instead of blocks" + where);
+        return;
+    case cmd::kConfigLineTail:
+        if (format != Format::Line || w.trailer || w.eights != 9)
+            once(ContractRule::ConfigFormat, "0xF3 after " + std::to_string(w.eights) + " 0xF2" + where);
+        w.eights = 0;
+        return;
+    case cmd::kConfigTrailer:
+        w.trailer = true;
+        return;
+    case cmd::kConfigThirtyTwo:
+        if (format != Format::Block || w.trailer || w.eights != 0)
+            once(ContractRule::ConfigFormat, "0xF6 where the format has none" + where);
+        return;
+    default:
+        return;
+    }
+}
+
+bool SimInstrument::frameKeepsContract(int module, int code, int paramBytes, int sequence, int wordTwo)
+{
+    const bool newer = isNewerGeneration();
+    // Text only for a breach: a frame that keeps the contract costs no allocation.
+    const auto what = [&] { return "command " + hex(code) + " to module " + std::to_string(module); };
+    if (paramBytes > usb::kMaxFrameParamBytes) {
+        breach(ContractRule::ParamLimit, what() + " with " + std::to_string(paramBytes) + " parameter bytes");
+        return false;
+    }
+    if (newer && paramBytes % 8 != 0) {
+        breach(ContractRule::ParamMultiple, what() + " with " + std::to_string(paramBytes) + " parameter bytes");
+        return false;
+    }
+    const bool systemModule = module == cmd::kSystemModule;
+    const bool remoteOnly = code == cmd::kGenEntriesRemote || code == cmd::kGenPackedBlockRemote
+        || (systemModule
+            && (code == cmd::kConfigBlockRemote || code == cmd::kAllModuleStatus || code == cmd::kAllModuleProperty
+                || (code >= cmd::kRemoteLogin && code <= cmd::kRemoteInstrument)));
+    if (remoteOnly) {
+        breach(ContractRule::RemoteOnly, what());
+        return false;
+    }
+    // Probe level, FPGA reset, status block and the configuration: newer instruments take them
+    // only as vendor requests; the probe level is a vendor request on every generation.
+    const bool vendorOnly = systemModule
+        && (code == cmd::kProbeLevel
+            || (newer && (code == cmd::kFpgaReset || code == cmd::kStatusBlock || (code >= cmd::kConfigBegin && code <= cmd::kConfigThirtyTwo))));
+    if (vendorOnly) {
+        breach(ContractRule::RemoteForm, what() + " as a frame");
+        return false;
+    }
+
+    if (newer) {
+        const int expected = m_expectedSequence;
+        const int ahead = (sequence - expected + 256) % 256;
+        if (ahead > m_lostFrames)
+            breach(ContractRule::Sequence, what() + " carries " + std::to_string(sequence) + ", expected "
+                       + std::to_string(expected));
+    }
+
+    const bool read = cmd::isReadCommand(code);
+    if (read) {
+        if (paramBytes != 0)
+            breach(ContractRule::ParamCount, "read " + what() + " with " + std::to_string(paramBytes) + " parameter bytes");
+        const int required = requiredReadLength(module, code);
+        if (newer && wordTwo == 0)
+            breach(ContractRule::WordTwo, "read " + what() + " announces 0 bytes");
+        else if (newer && required >= 0 && wordTwo != required)
+            breach(ContractRule::ReadLength, "read " + what() + " for " + std::to_string(wordTwo) + " bytes, the command gives "
+                       + std::to_string(required));
+    } else {
+        if (newer && wordTwo != 0)
+            breach(ContractRule::WordTwo, what() + " carries " + std::to_string(wordTwo) + " in word 2");
+        const int table = tableParamBytes(code);
+        if (table >= 0 && paramBytes != table)
+            breach(ContractRule::ParamCount, what() + " with " + std::to_string(paramBytes) + " parameter bytes, the table gives "
+                       + std::to_string(table));
+    }
+    if (!newer && systemModule && code >= cmd::kConfigBegin && code <= cmd::kConfigThirtyTwo && code != cmd::kConfigStatus)
+        watchConfiguration(code, paramBytes);
+    return true;
+}
+
 bool SimInstrument::writePipe(int endpoint, std::span<const std::uint8_t> frame)
 {
     if (m_plan && frame.size() >= 2)
         watchForFault(word16(frame, 0));
-    if (takeFailure(TransferKind::Write))
+    if (takeFailure(TransferKind::Write)) {
+        // The frame never reached the instrument: like a lost one, its number never arrives.
+        ++m_lostFrames;
+        m_pending.valid = false;
+        m_pendingLost = true;
         return false;
+    }
+    spend(UsbTiming::bulk(std::int64_t(frame.size())));
 
     const bool newer = isNewerGeneration();
     const std::size_t header = newer ? 6 : 2;
-    bool endpointOk = frame.size() >= header && (frame.size() - header) % 4 == 0;
-    if (newer) {
-        endpointOk = endpointOk && endpoint == usb::kCommandEndpoint;
-    } else {
-        // Older instruments take frames with 32 parameter bytes or more on the long-frame endpoint.
-        const bool longFrame = frame.size() >= 2 + 32;
-        endpointOk = endpointOk && endpoint == (longFrame ? usb::kLongFrameEndpoint : usb::kCommandEndpoint);
-    }
-    if (!endpointOk) {
+    if (frame.size() < header || (frame.size() - header) % 4 != 0) {
         ++m_endpointErrors;
+        breach(ContractRule::FrameLayout, std::to_string(frame.size()) + "-byte frame on endpoint " + std::to_string(endpoint));
         return false;
     }
-
     const int word = word16(frame, 0);
     const int module = word >> 12;
     const int code = word & 0x0FFF;
-    const std::size_t paramCount = std::min((frame.size() - header) / 4, m_params.size());
+    const int paramBytes = int(frame.size() - header);
+    // Older instruments take frames with 32 parameter bytes or more on the long-frame endpoint.
+    const int rightEndpoint = !newer && paramBytes >= 32 ? usb::kLongFrameEndpoint : usb::kCommandEndpoint;
+    if (endpoint != rightEndpoint) {
+        ++m_endpointErrors;
+        breach(ContractRule::Endpoint, "command " + hex(code) + " with " + std::to_string(paramBytes)
+                   + " parameter bytes on endpoint " + std::to_string(endpoint));
+        return false;
+    }
+
+    // A lost frame: the instrument never took it, so nothing runs and nothing is acknowledged.
+    if (m_dropAcks > 0) {
+        --m_dropAcks;
+        ++m_lostFrames;
+        m_pending.valid = false;
+        m_pendingLost = cmd::isReadCommand(code);
+        return true;
+    }
+
+    const std::size_t paramCount = std::min(std::size_t(paramBytes) / 4, m_params.size());
     for (std::size_t i = 0; i < paramCount; ++i)
         m_params[i] = word32(frame, header + 4 * i);
     const std::span<const std::uint32_t> params(m_params.data(), paramCount);
@@ -254,9 +470,13 @@ bool SimInstrument::writePipe(int endpoint, std::span<const std::uint8_t> frame)
         m_records.push_back(std::move(record));
     }
 
+    const bool kept = frameKeepsContract(module, code, paramBytes, sequence, announced);
     if (newer)
         acceptSequence(sequence);
+    if (!kept)
+        return true;
 
+    m_pendingLost = false;
     if (cmd::isReadCommand(code))
         m_pending = {true, module, code, announced};
     else
@@ -303,27 +523,81 @@ int SimInstrument::readPipe(int endpoint, std::span<std::uint8_t> buffer)
         record.length = int(buffer.size());
         m_records.push_back(std::move(record));
     }
+    const int asked = int(buffer.size());
+    spend(UsbTiming::bulk(asked));
     if (endpoint != usb::inEndpointFor(m_deviceType)) {
         ++m_endpointErrors;
+        breach(ContractRule::Endpoint, "IN read of " + std::to_string(asked) + " bytes on endpoint " + hex(endpoint));
         return -1;
     }
-    // Newer instruments send exactly what vendor 0x36 announced.
-    int length = int(buffer.size());
+    if (!m_pending.valid) {
+        if (!m_pendingLost)
+            breach(ContractRule::DataPhase, "IN read of " + std::to_string(asked) + " bytes with no read command before it");
+        m_inAnnounced = -1;
+        return -1;
+    }
+    // Older instruments send what the command gives; newer ones exactly what vendor 0x36 announced.
+    int length = asked;
     if (isNewerGeneration()) {
-        if (m_inAnnounced < 0)
+        if (m_inAnnounced < 0) {
+            breach(ContractRule::DataPhase, "IN read of " + std::to_string(asked) + " bytes not announced with vendor 0x36");
             return -1;
+        }
+        if (asked != m_inAnnounced)
+            breach(ContractRule::ReadLength, "IN read of " + std::to_string(asked) + " bytes after 0x36 announced "
+                       + std::to_string(m_inAnnounced));
         length = std::min(length, m_inAnnounced);
         m_inAnnounced = -1;
+    } else {
+        const int required = requiredReadLength(m_pending.module, m_pending.code);
+        if (required >= 0 && asked != required) {
+            breach(ContractRule::ReadLength, "IN read of " + std::to_string(asked) + " bytes for command " + hex(m_pending.code)
+                       + " to module " + std::to_string(m_pending.module) + ", which gives " + std::to_string(required));
+            length = std::min(length, required);
+        }
     }
     if (!answerPending(buffer.first(std::size_t(length))))
         return -1;
     return shortened(length);
 }
 
+bool SimInstrument::checkVendorOut(int request, int length)
+{
+    const bool newer = isNewerGeneration();
+    int expected = -1;
+    bool newerOnly = true;
+    switch (request) {
+    case vendor::kAnnounceInLength: expected = 2; break;
+    case vendor::kProbeLevel: expected = 2; break;
+    case vendor::kFpgaReset: expected = 0; break;
+    case vendor::kConfigBegin: expected = 0; break;
+    case vendor::kSelectPropertySlot: expected = 1; newerOnly = false; break;
+    case vendor::kConfigData:
+        if (length != 64 && length != 32 && length != 8 && length != 1)
+            breach(ContractRule::VendorLength, "vendor 0xF8 with " + std::to_string(length) + " bytes (64, 32, 8 or 1)");
+        expected = length;
+        break;
+    default:
+        breach(ContractRule::VendorRequest, "unknown vendor request " + hex(request) + " (out)");
+        return false;
+    }
+    if (newerOnly && !newer) {
+        breach(ContractRule::VendorRequest, "vendor request " + hex(request) + " on an older instrument");
+        return false;
+    }
+    if (length != expected) {
+        breach(ContractRule::VendorLength, "vendor " + hex(request) + " with " + std::to_string(length) + " bytes, it takes "
+                   + std::to_string(expected));
+        return false;
+    }
+    return true;
+}
+
 bool SimInstrument::vendorOut(int request, std::span<const std::uint8_t> data)
 {
     if (takeFailure(TransferKind::VendorOut))
         return false;
+    spend(UsbTiming::control(std::int64_t(data.size())));
     trace(request);
     if (m_recording) {
         SimRecord record;
@@ -333,23 +607,55 @@ bool SimInstrument::vendorOut(int request, std::span<const std::uint8_t> data)
         record.bytes.assign(data.begin(), data.end());
         m_records.push_back(std::move(record));
     }
+    if (!checkVendorOut(request, int(data.size())))
+        return false; // the firmware stalls it
     switch (request) {
-    case vendor::kAnnounceInLength:
-        m_inAnnounced = data.size() >= 2 ? word16(data, 0) : -1;
-        return data.size() == 2;
+    case vendor::kAnnounceInLength: {
+        const int count = word16(data, 0);
+        if (firmwareLevel() == 1)
+            breach(ContractRule::DataPhase, "vendor 0x36 on firmware level 1, which sends data through vendor 0x37");
+        if (!m_pending.valid) {
+            if (!m_pendingLost)
+                breach(ContractRule::DataPhase, "vendor 0x36 with no read command before it");
+        } else if (count != m_pending.announced) {
+            breach(ContractRule::ReadLength, "vendor 0x36 announces " + std::to_string(count) + " bytes, the read frame "
+                       + std::to_string(m_pending.announced));
+        }
+        m_inAnnounced = count;
+        return true;
+    }
     case vendor::kFpgaReset:
         resetSequence();
         break;
-    case vendor::kProbeLevel:
-    case vendor::kSelectPropertySlot:
-    case vendor::kConfigBegin:
-    case vendor::kConfigData:
-        break;
     default:
-        return false; // the firmware stalls requests it does not know
+        break;
     }
     if (m_instrumentModel)
         m_instrumentModel->vendorOut(request, data);
+    return true;
+}
+
+bool SimInstrument::checkVendorIn(int request, int length)
+{
+    const bool newer = isNewerGeneration();
+    int expected = -1;
+    switch (request) {
+    case vendor::kStatusBlock: expected = vendor::kStatusBlockBytes; break;
+    case vendor::kTraceBuffer: expected = vendor::kTraceBufferBytes; break;
+    case vendor::kReadData: expected = length; break;
+    default:
+        breach(ContractRule::VendorRequest, "unknown vendor request " + hex(request) + " (in)");
+        return false;
+    }
+    if (!newer && request != vendor::kTraceBuffer) {
+        breach(ContractRule::VendorRequest, "vendor request " + hex(request) + " on an older instrument");
+        return false;
+    }
+    if (length != expected) {
+        breach(ContractRule::VendorLength, "vendor " + hex(request) + " for " + std::to_string(length) + " bytes, it gives "
+                   + std::to_string(expected));
+        return false;
+    }
     return true;
 }
 
@@ -357,6 +663,7 @@ int SimInstrument::vendorIn(int request, std::span<std::uint8_t> buffer)
 {
     if (takeFailure(TransferKind::VendorIn))
         return -1;
+    spend(UsbTiming::control(std::int64_t(buffer.size())));
     trace(request);
     if (m_recording) {
         SimRecord record;
@@ -366,24 +673,38 @@ int SimInstrument::vendorIn(int request, std::span<std::uint8_t> buffer)
         m_records.push_back(std::move(record));
     }
     std::fill(buffer.begin(), buffer.end(), std::uint8_t(0));
+    if (!checkVendorIn(request, int(buffer.size())))
+        return -1; // the firmware stalls it
     switch (request) {
     case vendor::kStatusBlock: {
         statusRead();
-        const std::size_t n = std::min(buffer.size(), m_status.size());
-        std::copy_n(m_status.begin(), n, buffer.begin());
-        return int(n);
+        std::copy_n(m_status.begin(), m_status.size(), buffer.begin());
+        return int(m_status.size());
     }
     case vendor::kTraceBuffer: {
-        const std::size_t n = std::min(buffer.size(), m_trace.size());
-        std::copy_n(m_trace.begin(), n, buffer.begin());
-        return int(n);
+        std::copy_n(m_trace.begin(), m_trace.size(), buffer.begin());
+        return int(m_trace.size());
     }
-    case vendor::kReadData:
-        if (!isNewerGeneration() || !answerPending(buffer))
+    case vendor::kReadData: {
+        const int asked = int(buffer.size());
+        if (firmwareLevel() != 1)
+            breach(ContractRule::DataPhase, "vendor 0x37 on firmware level " + std::to_string(firmwareLevel())
+                       + ", which sends data through the IN pipe");
+        if (!m_pending.valid) {
+            if (!m_pendingLost)
+                breach(ContractRule::DataPhase, "vendor 0x37 with no read command before it");
             return -1;
-        return shortened(int(buffer.size()));
+        }
+        if (asked != m_pending.announced)
+            breach(ContractRule::ReadLength, "vendor 0x37 for " + std::to_string(asked) + " bytes, the read frame announced "
+                       + std::to_string(m_pending.announced));
+        const int length = std::min(asked, m_pending.announced);
+        if (!answerPending(buffer.first(std::size_t(length))))
+            return -1;
+        return shortened(length);
+    }
     default:
-        return -1; // the firmware stalls requests it does not know
+        return -1;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimContract.h"
 #include "SimFaults.h"
 #include "SimModule.h"
 #include "UsbTransport.h"
@@ -32,6 +33,20 @@ struct SimRecord {
 };
 
 enum class TransferKind { Write, Read, VendorOut, VendorIn, Any };
+
+// What a transfer costs on the bus, for the simulated time: a USB 2.0 high-speed instrument
+// (480 Mbit/s). A bulk transfer waits for its 125 µs microframe and then moves about 40 MB/s
+// (25 ns a byte), which is what such firmware sustains in practice; a control transfer takes its
+// three stages (set-up, data, status) in microframes of their own, 375 µs. A full memory of
+// 262144 samples of 32 channels (512 reads of 2048 bytes with their frames, acknowledgement polls
+// and announcements) thus takes about a second, a 30 KB configuration download a few hundred ms.
+struct UsbTiming {
+    static constexpr std::int64_t kMicroframeNs = 125000;
+    static constexpr std::int64_t kByteNs = 25;
+    static constexpr std::int64_t kControlNs = 3 * kMicroframeNs;
+    static constexpr std::int64_t bulk(std::int64_t bytes) { return kMicroframeNs + bytes * kByteNs; }
+    static constexpr std::int64_t control(std::int64_t bytes) { return kControlNs + bytes * kByteNs; }
+};
 
 // The instrument seen from its USB side: it takes frames of its generation on the right
 // endpoints, keeps the sequence number and the 12-byte status block, serves the data phases
@@ -67,7 +82,9 @@ public:
 
     // Status block fields.
     void setFirmwareLevel(int level) { m_status[2] = std::uint8_t(level); }
+    int firmwareLevel() const { return m_status[2]; }
     void setAltTransferMode(bool on) { m_status[9] = on ? 1 : 0; }
+    bool altTransferMode() const { return m_status[9] == 1; }
     void setConfigurationStatus(bool nStatus, bool confDone);
     int acknowledgedSequence() const { return m_status[10]; }
     const std::array<std::uint8_t, 12>& statusBlock() const { return m_status; }
@@ -86,14 +103,33 @@ public:
     void armFault(const FaultPlan& plan);
     bool faultArmed() const { return m_plan.has_value(); }
 
-    // Recording.
+    // The contract. Every breach is kept here (the first kMaxContractErrors of them) and, while
+    // breaches are watched (the test programs), also counts against the running test until the
+    // test takes it. Programs get each breach on stderr.
+    static constexpr std::size_t kMaxContractErrors = 1000;
+    const std::vector<ContractError>& contractErrors() const { return m_contractErrors; }
+    std::int64_t contractErrorCount() const { return m_contractErrorCount; }
+    bool sawContractError(ContractRule rule) const;
+    // Hands the breaches seen so far to the caller and forgets them: a test that breaks the
+    // contract on purpose takes what it expects.
+    std::vector<ContractError> takeContractErrors();
+
+    // Recording, for tests: off unless setRecordingByDefault(true) was called before the
+    // instrument was made (the test programs do), or setRecording(true).
+    static void setRecordingByDefault(bool on);
     void setRecording(bool on) { m_recording = on; }
+    bool recording() const { return m_recording; }
     const std::vector<SimRecord>& records() const { return m_records; }
     void clearRecords() { m_records.clear(); }
     std::vector<SimRecord> frames() const;
     int statusReads() const { return m_statusReads; }
     int endpointErrors() const { return m_endpointErrors; }
     int pipeResets() const { return m_pipeResets; }
+    // Bus time of every transfer so far (UsbTiming), in ns. With bus timing on (the programs turn
+    // it on; tests that count simulated time leave it off) whole milliseconds of it are waited on
+    // the clock.
+    std::int64_t busTimeNs() const { return m_busTimeNs; }
+    void setBusTiming(bool on) { m_busTiming = on; }
     const std::array<std::uint8_t, 128>& traceBuffer() const { return m_trace; }
 
 private:
@@ -109,6 +145,16 @@ private:
     bool answerPending(std::span<std::uint8_t> out);
     int shortened(int length);
     bool isInstrumentWide(int module, int code) const;
+    // The bus is busy for `ns`: the clock moves on by every whole millisecond of it.
+    void spend(std::int64_t ns);
+    void breach(ContractRule rule, std::string detail);
+    // Checks a frame against the contract; false when the instrument refuses to act on it.
+    bool frameKeepsContract(int module, int code, int paramBytes, int sequence, int wordTwo);
+    void watchConfiguration(int code, int paramBytes);
+    // The exact byte count a read of `code` from `module` takes; -1 when the contract gives none.
+    int requiredReadLength(int module, int code) const;
+    bool checkVendorOut(int request, int length);
+    bool checkVendorIn(int request, int length);
 
     int m_deviceType;
     Clock* m_clock;
@@ -127,6 +173,8 @@ private:
 
     struct PendingRead { bool valid = false; int module = 0; int code = 0; int announced = 0; };
     PendingRead m_pending;
+    // The last read frame was lost: its data phase fails, and that is no breach of the host.
+    bool m_pendingLost = false;
     int m_inAnnounced = -1;
 
     int m_dropAcks = 0;
@@ -141,11 +189,33 @@ private:
     TransferKind m_failKind = TransferKind::Any;
     int m_failCount = 0;
 
-    bool m_recording = true;
+    // The sequence number the instrument expects next, and how many frames were lost on the way
+    // since the last one it took (a lost frame's number never arrives).
+    int m_expectedSequence = 1;
+    int m_lostFrames = 0;
+
+    // The configuration download of an older instrument as it arrives: the format is checked
+    // command by command.
+    struct ConfigWatch {
+        bool active = false;
+        bool trailer = false;
+        int eights = 0; // 0xF2 since 0xF1, the last 0xF3 or the last 0xF6
+        bool reported = false;
+    };
+    ConfigWatch m_config;
+
+    std::vector<ContractError> m_contractErrors;
+    std::int64_t m_contractErrorCount = 0;
+    std::uint64_t m_breachSerial = 0;
+
+    bool m_recording;
     std::vector<SimRecord> m_records;
     int m_statusReads = 0;
     int m_endpointErrors = 0;
     int m_pipeResets = 0;
+    std::int64_t m_busTimeNs = 0;
+    std::int64_t m_unwaitedNs = 0;
+    bool m_busTiming = false;
 };
 
 } // namespace seiran::sim

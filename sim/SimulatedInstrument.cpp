@@ -32,8 +32,30 @@ const SimulatedModel* findSimulatedModel(std::string_view nameOrType)
     return nullptr;
 }
 
-std::unique_ptr<SimInstrument> makeSimulatedInstrument(int deviceType, Clock* clock)
+std::string simulationOptionsProblem(int deviceType, const SimulationOptions& options)
 {
+    if (options.firmwareLevel < -1 || options.firmwareLevel > 2)
+        return "the firmware level is 0, 1 or 2";
+    if (options.altTransfer && deviceType <= 9)
+        return "only newer instruments (types 10 to 13) have the alternative transfer mode";
+    return {};
+}
+
+std::string_view simFirmwareHelp()
+{
+    return "With --simulate: the firmware level the instrument reports, 0, 1 or 2 (default: the model's own, "
+           "1 on types 1 to 5, 2 on the others).";
+}
+
+std::string_view simAltTransferHelp()
+{
+    return "With --simulate on types 10 to 13: the instrument reports the alternative transfer mode (status byte 9).";
+}
+
+std::unique_ptr<SimInstrument> makeSimulatedInstrument(int deviceType, Clock* clock, const SimulationOptions& options)
+{
+    if (!simulationOptionsProblem(deviceType, options).empty())
+        return nullptr;
     const SimulatedModel* model = nullptr;
     for (const SimulatedModel& m : kModels)
         if (m.deviceType == deviceType)
@@ -41,8 +63,12 @@ std::unique_ptr<SimInstrument> makeSimulatedInstrument(int deviceType, Clock* cl
     if (!model)
         return nullptr;
     auto instrument = std::make_unique<SimInstrument>(deviceType, clock);
-    instrument->setFirmwareLevel(model->firmwareLevel);
+    instrument->setFirmwareLevel(options.firmwareLevel >= 0 ? options.firmwareLevel : model->firmwareLevel);
+    instrument->setAltTransferMode(options.altTransfer);
+    instrument->setBusTiming(options.busTiming);
     instrument->installInstrumentModel(std::make_unique<SimFpga>(*instrument));
+    if (options.fault)
+        instrument->armFault(*options.fault);
     return instrument;
 }
 

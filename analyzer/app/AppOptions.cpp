@@ -47,7 +47,14 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
     const QCommandLineOption testPage(QStringLiteral("test-page"), QStringLiteral("Show the test page (テスト) with its self-test."));
     const QCommandLineOption testCable(QStringLiteral("test-cable"),
                                        QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs."));
-    parser.addOptions({version, simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, sigrokStack, remote, user, testPage, testCable});
+    const QCommandLineOption simFirmware(QStringLiteral("sim-firmware"),
+                                         QString::fromUtf8(sim::simFirmwareHelp().data(), qsizetype(sim::simFirmwareHelp().size())),
+                                         QStringLiteral("N"));
+    const QCommandLineOption simAltTransfer(QStringLiteral("sim-alt-transfer"),
+                                            QString::fromUtf8(sim::simAltTransferHelp().data(), qsizetype(sim::simAltTransferHelp().size())));
+    parser.addOptions({version, simulate, mode, screenshot, page, interval, zoom, bus, position, cursors, sigrokStack, remote, user,
+                       testPage, testCable,
+                       simFirmware, simAltTransfer});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A data file (.ana) to open; without an instrument it is shown on its own analyzer page."),
                                  QStringLiteral("[FILE]"));
@@ -80,6 +87,29 @@ ParsedOptions parseAppOptions(const QStringList& arguments)
             return parsed;
         }
         o.simulatedType = found->deviceType;
+    }
+    if (parser.isSet(simFirmware)) {
+        bool ok = false;
+        o.simFirmware = parser.value(simFirmware).toInt(&ok);
+        if (!ok || o.simFirmware < 0 || o.simFirmware > 2) {
+            parsed.error = QStringLiteral("--sim-firmware takes 0, 1 or 2");
+            return parsed;
+        }
+    }
+    o.simAltTransfer = parser.isSet(simAltTransfer);
+    if (o.simulatedType == 0 && (parser.isSet(simFirmware) || o.simAltTransfer)) {
+        parsed.error = QStringLiteral("--sim-firmware and --sim-alt-transfer need --simulate");
+        return parsed;
+    }
+    if (o.simulatedType != 0) {
+        sim::SimulationOptions simOptions;
+        simOptions.firmwareLevel = o.simFirmware;
+        simOptions.altTransfer = o.simAltTransfer;
+        const std::string problem = sim::simulationOptionsProblem(o.simulatedType, simOptions);
+        if (!problem.empty()) {
+            parsed.error = QString::fromStdString(problem);
+            return parsed;
+        }
     }
     o.mode = parser.value(mode);
     o.remote = parser.value(remote);

@@ -25,6 +25,8 @@ struct AppOptions {
     QString remoteUser;    // its user ID
     bool testPage = false; // show the test page ("テスト"), hidden otherwise
     bool testCable = false; // the simulated instrument's test cable is plugged in
+    int simFirmware = -1;   // the simulated instrument's firmware level, 0 to 2; -1: the model's own
+    bool simAltTransfer = false; // the simulated instrument reports the alternative transfer mode
 };
 
 struct ParsedOptions {

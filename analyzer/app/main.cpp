@@ -84,7 +84,11 @@ int main(int argc, char* argv[])
     RealClock clock;
     std::unique_ptr<UsbTransport> usb;
     if (options.simulatedType != 0) {
-        auto simulated = sim::makeSimulatedInstrument(options.simulatedType, &clock);
+        sim::SimulationOptions simOptions;
+        simOptions.busTiming = true;
+        simOptions.firmwareLevel = options.simFirmware;
+        simOptions.altTransfer = options.simAltTransfer;
+        auto simulated = sim::makeSimulatedInstrument(options.simulatedType, &clock, simOptions);
         sim::simulatedFpga(*simulated)->setTestCable(options.testCable);
         usb = std::move(simulated);
     } else

@@ -35,6 +35,11 @@ ParsedServerOptions parseServerOptions(const QStringList& arguments)
     parser.addOption({QStringLiteral("simulate"),
                       QStringLiteral("Serve the simulated instrument of this type (1 to 13, or a model name such as TK-C4)."),
                       QStringLiteral("MODEL")});
+    parser.addOption({QStringLiteral("sim-firmware"),
+                      QString::fromUtf8(sim::simFirmwareHelp().data(), qsizetype(sim::simFirmwareHelp().size())),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("sim-alt-transfer"),
+                      QString::fromUtf8(sim::simAltTransferHelp().data(), qsizetype(sim::simAltTransferHelp().size()))});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Listen on this TCP port (default 55000)."),
                       QStringLiteral("PORT")});
     parser.addOption({QStringLiteral("listen"),
@@ -67,6 +72,32 @@ ParsedServerOptions parseServerOptions(const QStringList& arguments)
         if (options.runtime.simulatedType == 0) {
             result.error = QStringLiteral("no simulated instrument '%1' (1 to 13 or a model name)")
                                .arg(parser.value(QStringLiteral("simulate")));
+            result.exitCode = 2;
+            return result;
+        }
+    }
+    if (parser.isSet(QStringLiteral("sim-firmware"))) {
+        bool ok = false;
+        options.runtime.simulatedFirmware = parser.value(QStringLiteral("sim-firmware")).toInt(&ok);
+        if (!ok || options.runtime.simulatedFirmware < 0 || options.runtime.simulatedFirmware > 2) {
+            result.error = QStringLiteral("--sim-firmware takes 0, 1 or 2");
+            result.exitCode = 2;
+            return result;
+        }
+    }
+    options.runtime.simulatedAltTransfer = parser.isSet(QStringLiteral("sim-alt-transfer"));
+    if (options.runtime.simulatedType == 0 && (parser.isSet(QStringLiteral("sim-firmware")) || options.runtime.simulatedAltTransfer)) {
+        result.error = QStringLiteral("--sim-firmware and --sim-alt-transfer need --simulate");
+        result.exitCode = 2;
+        return result;
+    }
+    if (options.runtime.simulatedType != 0) {
+        sim::SimulationOptions simOptions;
+        simOptions.firmwareLevel = options.runtime.simulatedFirmware;
+        simOptions.altTransfer = options.runtime.simulatedAltTransfer;
+        const std::string problem = sim::simulationOptionsProblem(options.runtime.simulatedType, simOptions);
+        if (!problem.empty()) {
+            result.error = QString::fromStdString(problem);
             result.exitCode = 2;
             return result;
         }

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include "ContractWatch.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[])
@@ -16,5 +18,6 @@ int main(int argc, char* argv[])
     font.setPixelSize(13);
     QApplication::setFont(font);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    seiran::test::installContractWatch();
+    return seiran::test::contractWatchStatus(RUN_ALL_TESTS());
 }

@@ -137,9 +137,10 @@ struct FaultCase {
 
 // Shared by both kinds of page.
 const FaultCase kFaults[] = {
-    {"drop-ack@start", Outcome::Read},
-    {"drop-ack@poll", Outcome::Read},
-    {"drop-ack@transfer", Outcome::Read},
+    // A dropped acknowledgement is a lost frame: the instrument never ran it.
+    {"drop-ack@start", Outcome::NotStarted},
+    {"drop-ack@poll", Outcome::PollRetried},
+    {"drop-ack@transfer", Outcome::TransferFailed},
     {"fail@start", Outcome::NotStarted},
     {"fail@poll", Outcome::PollRetried},
     {"fail@transfer", Outcome::TransferFailed},

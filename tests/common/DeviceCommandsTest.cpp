@@ -200,9 +200,10 @@ TEST_F(DeviceTest, MissingAcknowledgementIsPolledFiveTimesAndReportedOnce)
     device.ReceiveData(3, cmd::kModuleStatus, 8, dest);
     EXPECT_EQ(statusPolls(), 10);
     EXPECT_EQ(log.lineCount(), 1);
-    // The frame is never sent again, and the data phase still runs.
-    EXPECT_EQ(instrument->frames().size(), 2u);
-    EXPECT_EQ(dest[0], patternWord(cmd::kModuleStatus, 0));
+    // Both frames were lost on the way, so the instrument took none; the frame is never sent again,
+    // and the data phase of the lost read brings nothing.
+    EXPECT_TRUE(instrument->frames().empty());
+    EXPECT_EQ(dest[0], 0u);
 }
 
 TEST_F(DeviceTest, ReceiveSequenceErrorHasItsOwnText)

@@ -28,7 +28,10 @@ SelfTestRig::SelfTestRig(const RigOptions& options)
     : state(clock, frontEnd, folder.path())
 {
     state.log.setFrontEnd(&frontEnd);
-    instrument = sim::makeSimulatedInstrument(options.deviceType, &clock);
+    sim::SimulationOptions simOptions;
+    simOptions.firmwareLevel = options.firmwareLevel;
+    simOptions.altTransfer = options.altTransfer;
+    instrument = sim::makeSimulatedInstrument(options.deviceType, &clock, simOptions);
     instrument->setRecording(false);
     sim::SimFpga* fpga = sim::simulatedFpga(*instrument);
     fpga->setTestCable(options.testCable);

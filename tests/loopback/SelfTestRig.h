@@ -22,6 +22,8 @@ struct RigOptions {
     QString mode = QStringLiteral("内部折返しテスト");
     bool testCable = false;
     std::optional<sim::LoopBackFault> fault;
+    int firmwareLevel = -1;   // -1: the model's own
+    bool altTransfer = false; // status byte 9 (newer instruments)
 };
 
 class SelfTestRig {

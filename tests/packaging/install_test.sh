@@ -119,7 +119,7 @@ while IFS='|' read -r line expected; do
     replies=$(cd "$work/files" && complete_line "$line" | LC_ALL=C sort | paste -sd ' ')
     [ "$replies" = "$expected" ] || fail "completion of '$line': '$replies', not '$expected'"
 done <<'CASES'
-seiran-cli --sim|--sim-fault --simulate
+seiran-cli --sim|--sim-alt-transfer --sim-fault --sim-firmware --simulate
 seiran-cli |capture decode export generate info open print selftest
 seiran-cli --simulate 11 c|capture
 seiran-cli --trigger 4=- --bus 0-3=CNT --remote host:55000 c|capture

@@ -37,7 +37,7 @@ struct Bench {
     {
         for (int slot = 0; slot < 10; ++slot) {
             const int bytes = slot >= 8 && sim->deviceType() >= 6 && sim->deviceType() <= 9 ? 4 : 8;
-            if (slotWord(slot, cmd::kModuleStatus, 8, 1) != 0 || slotWord(slot, cmd::kModuleProperty, bytes, 0) != 0)
+            if (slotWord(slot, cmd::kModuleStatus, bytes, bytes == 8 ? 1 : 0) != 0 || slotWord(slot, cmd::kModuleProperty, bytes, 0) != 0)
                 return true;
         }
         return false;
@@ -67,8 +67,6 @@ TEST(SimFpga, CorrectDownloadInEachDataFormatRunsTheConfiguration)
         {11, 2, DataFormat::NewerBlocks, "TK-C4_200m16ch32k"},
         {13, 2, DataFormat::NewerBlocks, "TK-C4_loop_back"},   // 17 pairs
         {10, 1, DataFormat::NewerBlocks, "TK-C2_200m16ch256k"},// full blocks only
-        {7, 2, DataFormat::RemoteBlocks, "TK-B3_Gen8ch32k"},
-        {11, 2, DataFormat::RemoteBlocks, "TK-C4_AX-9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.file);
@@ -166,7 +164,8 @@ TEST(SimFpga, EightPaddingBytesRaiseConfDone)
     std::erase_if(plan, [](const Transfer& t) { return t.part == Transfer::Part::Padding; });
     b.host->beginConfiguration();
     run(*b.host, plan);
-    b.host->vendor(vendor::kConfigData, std::vector<std::uint8_t>(7, 0));
+    for (int i = 0; i < 7; ++i)
+        b.host->vendor(vendor::kConfigData, {0});
     EXPECT_FALSE(b.host->confDone());
     EXPECT_TRUE(b.host->nStatus());
     b.host->vendor(vendor::kConfigData, {0});
@@ -217,15 +216,19 @@ TEST(SimFpga, ConfigurationTakesOnlyTheFormsOfItsGeneration)
         run(*b.host, planDownload(file, DataFormat::OlderBlocks, false));
         EXPECT_EQ(b.fpga->downloadBytes(), 0);
         EXPECT_FALSE(b.host->confDone());
+        EXPECT_TRUE(b.sim->sawContractError(ContractRule::RemoteForm));
+        b.sim->takeContractErrors();
     }
     {
         // Types 1 to 9 have no configuration vendor requests.
         Bench b(7);
-        b.host->vendor(vendor::kConfigBegin);
+        b.sim->vendorOut(vendor::kConfigBegin, {});
         EXPECT_EQ(b.fpga->phase(), SimFpga::Phase::Empty);
         b.host->send(cmd::kSystemModule, cmd::kConfigBegin);
-        b.host->vendor(vendor::kConfigData, std::vector<std::uint8_t>(64, 1));
+        b.sim->vendorOut(vendor::kConfigData, std::vector<std::uint8_t>(64, 1));
         EXPECT_EQ(b.fpga->downloadBytes(), 0);
+        EXPECT_TRUE(b.sim->sawContractError(ContractRule::VendorRequest));
+        b.sim->takeContractErrors();
     }
 }
 

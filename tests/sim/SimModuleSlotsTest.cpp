@@ -4,6 +4,7 @@
 #include "CommandCodes.h"
 #include "SimAnalyzerModule.h"
 #include "SimConfigurations.h"
+#include "SimContract.h"
 #include "SimulatedInstrument.h"
 #include "WireHost.h"
 
@@ -389,41 +390,20 @@ TEST(SimModuleSlots, UsableDepthMatchesTheDataCountOfItsFlags)
     }
 }
 
-TEST(SimModuleSlots, GatheredStatusAndPropertyWords)
+TEST(SimModuleSlots, GatheredWordsAreRemoteOnly)
 {
-    // Before any configuration every slot reads 0.
-    {
-        const std::unique_ptr<SimInstrument> sim = makeSimulatedInstrument(11, nullptr);
-        WireHost host(*sim);
-        EXPECT_EQ(host.receive(0, cmd::kAllModuleProperty, 64), std::vector<std::uint8_t>(64, 0));
-        EXPECT_EQ(host.receive(0, cmd::kAllModuleStatus, 64), std::vector<std::uint8_t>(64, 0));
-    }
-
-    // Each slot's word in the layout it is decoded with: the 0x32 word of announced user modules
-    // and of the built-in modules, the 0x30 word of the old-layout user modules.
+    // 0x34 and 0x35 exist only on the remote link, where the server gathers them from each
+    // slot's own reads: over USB the instrument refuses them and reports the breach.
     Configured c = download(11, "TK-C4_AX-9");
-    const std::vector<std::uint8_t> all = c.host->receive(0, cmd::kAllModuleProperty, 64);
-    ASSERT_EQ(all.size(), 64u);
-    const std::array<std::uint32_t, 16> expected = {0x140A0253, 0x3B00142C, 0x230F0852, 0x00382460, 0, 0, 0, 0,
-                                                    wordAt(c.host->receive(8, cmd::kModuleProperty, 8), 0),
-                                                    wordAt(c.host->receive(9, cmd::kModuleProperty, 8), 0)};
-    for (std::size_t slot = 0; slot < 16; ++slot)
-        EXPECT_EQ(wordAt(all, slot), expected[slot]) << "slot " << slot;
-    EXPECT_NE(expected[8], 0u);
-
-    // The status words are word 0 of each slot's 0x30, whatever module sits there.
-    class Fixed final : public SimModule {
-    public:
-        void command(int, std::span<const std::uint32_t>) override {}
-        void read(int code, std::span<std::uint8_t> answer) override
-        {
-            if (code == cmd::kModuleStatus && answer.size() >= 4)
-                answer[0] = 0x34, answer[1] = 0x12;
-        }
-    };
-    c.sim->installModule(5, std::make_unique<Fixed>());
-    const std::vector<std::uint8_t> status = c.host->receive(0, cmd::kAllModuleStatus, 64);
-    for (std::size_t slot = 0; slot < 16; ++slot)
-        EXPECT_EQ(wordAt(status, slot), slot == 5 ? 0x1234u : 0u) << "slot " << slot;
-    EXPECT_EQ(wordAt(c.host->receive(0, cmd::kAllModuleProperty, 64), 5), 0u);
+    // Each slot answers its own property read.
+    EXPECT_NE(wordAt(c.host->receive(8, cmd::kModuleProperty, 8), 0), 0u);
+    for (int code : {cmd::kAllModuleProperty, cmd::kAllModuleStatus}) {
+        const int word = code;
+        const std::uint8_t seq = std::uint8_t((c.sim->acknowledgedSequence()) & 0xFF);
+        const std::vector<std::uint8_t> frame{std::uint8_t(word), std::uint8_t(word >> 8), seq, 0, 64, 0};
+        EXPECT_TRUE(c.sim->writePipe(usb::kCommandEndpoint, frame));
+        const std::vector<ContractError> errors = c.sim->takeContractErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rule, ContractRule::RemoteOnly);
+    }
 }

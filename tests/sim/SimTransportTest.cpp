@@ -1,6 +1,7 @@
 // The simulated instrument seen from the wire: hand-built frames and requests, no device layer.
 
 #include "CommandCodes.h"
+#include "SimContract.h"
 #include "SimInstrument.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,12 @@ TEST(SimTransport, AcknowledgesEachFrameInStatusByteTen)
     EXPECT_EQ(f.status(10), 1); // power-up: expects frame 1
     ASSERT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0, {0x80, 0})));
     EXPECT_EQ(f.status(10), 2);
+    // A frame with another number than expected is a breach, but the instrument takes it and
+    // follows its number.
     ASSERT_TRUE(f.sim.writePipe(2, newerFrame(0x5022, 255, 0, {1, 0})));
     EXPECT_EQ(f.status(10), 0);
+    EXPECT_TRUE(f.sim.sawContractError(ContractRule::Sequence));
+    f.sim.takeContractErrors();
     EXPECT_EQ(f.echo->codes, (std::vector<int>{0x21, 0x22}));
 
     // The FPGA reset starts the numbering again.
@@ -99,6 +104,9 @@ TEST(SimTransport, RejectsFramesOnTheWrongEndpoint)
         EXPECT_EQ(f.sim.writePipe(c.endpoint, frame), c.accepted);
         EXPECT_EQ(f.sim.endpointErrors(), c.accepted ? 0 : 1);
         EXPECT_EQ(f.echo->codes.size(), c.accepted ? 1u : 0u);
+        // 0x21 takes 8 bytes: the other counts are breaches too, but only the endpoint refuses.
+        EXPECT_EQ(f.sim.sawContractError(ContractRule::Endpoint), !c.accepted);
+        f.sim.takeContractErrors();
     }
 }
 
@@ -110,23 +118,32 @@ TEST(SimTransport, ServesAnnouncedInReadsAndVendorReads)
 
     // No read was asked for: the IN pipe has nothing to give.
     EXPECT_EQ(f.sim.readPipe(0x86, buffer), -1);
+    EXPECT_TRUE(f.sim.sawContractError(ContractRule::DataPhase));
+    f.sim.takeContractErrors();
 
-    ASSERT_TRUE(f.sim.writePipe(2, newerFrame(0x5030, 1, 16)));
+    ASSERT_TRUE(f.sim.writePipe(2, newerFrame(0x5033, 1, 16)));
     const std::array<std::uint8_t, 2> announce{16, 0};
     // Without the announcement the pipe stays silent.
     EXPECT_EQ(f.sim.readPipe(0x86, buffer), -1);
     ASSERT_TRUE(f.sim.vendorOut(vendor::kAnnounceInLength, announce));
     EXPECT_EQ(f.sim.readPipe(0x85, buffer), -1); // wrong IN endpoint for a newer instrument
+    EXPECT_TRUE(f.sim.sawContractError(ContractRule::DataPhase));
+    EXPECT_TRUE(f.sim.sawContractError(ContractRule::Endpoint));
+    // A memory block is 2048 bytes: a 16-byte read of it is a breach, answered with its start.
+    EXPECT_TRUE(f.sim.sawContractError(ContractRule::ReadLength));
+    f.sim.takeContractErrors();
     ASSERT_TRUE(f.sim.vendorOut(vendor::kAnnounceInLength, announce));
     EXPECT_EQ(f.sim.readPipe(0x86, buffer), 16);
     EXPECT_EQ(buffer[0], 0x40);
     EXPECT_EQ(buffer[15], 0x4F);
 
+    f.sim.setFirmwareLevel(1); // data through vendor 0x37
     ASSERT_TRUE(f.sim.writePipe(2, newerFrame(0x5032, 2, 8)));
     std::array<std::uint8_t, 8> small{};
     EXPECT_EQ(f.sim.vendorIn(vendor::kReadData, small), 8);
     EXPECT_EQ(small[7], 0x47);
-    EXPECT_EQ(f.echo->reads, (std::vector<int>{0x30, 0x32}));
+    EXPECT_EQ(f.echo->reads, (std::vector<int>{0x33, 0x32}));
+    EXPECT_TRUE(f.sim.takeContractErrors().empty());
 }
 
 TEST(SimTransport, OlderInstrumentAnswersStatusAndConfigurationBlocks)
@@ -149,6 +166,8 @@ TEST(SimTransport, OlderInstrumentAnswersStatusAndConfigurationBlocks)
     ASSERT_EQ(f.sim.readPipe(0x85, block), 8);
     EXPECT_EQ(block[0], 0x00);
     EXPECT_EQ(f.sim.vendorIn(vendor::kReadData, block), -1); // older instruments have no vendor read
+    EXPECT_TRUE(f.sim.sawContractError(ContractRule::VendorRequest));
+    f.sim.takeContractErrors();
 }
 
 TEST(SimTransport, TraceBufferRecordsCodesAtItsPointer)
@@ -174,17 +193,17 @@ TEST(SimTransport, FaultsOnRequest)
 {
     Fixture f(11);
     f.sim.failNext(TransferKind::Write, 2);
-    EXPECT_FALSE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0)));
-    EXPECT_FALSE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0)));
-    EXPECT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0)));
+    EXPECT_FALSE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0, {0, 0})));
+    EXPECT_FALSE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0, {0, 0})));
+    EXPECT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0, {0, 0})));
 
     f.sim.dropAcknowledgements(1);
-    EXPECT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 2, 0)));
-    EXPECT_EQ(f.status(10), 2); // frame 2 taken but not acknowledged
-    EXPECT_EQ(f.echo->codes.size(), 2u);
+    EXPECT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 2, 0, {0, 0})));
+    EXPECT_EQ(f.status(10), 2); // frame 2 lost: neither acknowledged nor carried out
+    EXPECT_EQ(f.echo->codes.size(), 1u);
 
     f.sim.delayAcknowledgement(1);
-    EXPECT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 3, 0)));
+    EXPECT_TRUE(f.sim.writePipe(2, newerFrame(0x5021, 3, 0, {0, 0})));
     EXPECT_EQ(f.status(10), 2);
     EXPECT_EQ(f.status(10), 4);
 
@@ -200,6 +219,7 @@ TEST(SimTransport, UnknownVendorRequestsStallAndClosedDevicesRefuse)
     std::array<std::uint8_t, 4> buffer{};
     EXPECT_EQ(f.sim.vendorIn(0x99, buffer), -1);
     EXPECT_FALSE(f.sim.vendorOut(0x99, buffer));
+    EXPECT_EQ(f.sim.takeContractErrors().size(), 2u);
     f.sim.close();
     EXPECT_FALSE(f.sim.writePipe(2, newerFrame(0x5021, 1, 0)));
 }
