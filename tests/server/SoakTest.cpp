@@ -68,7 +68,7 @@ TEST(Soak, ServerOnTheSimulatedInstrumentStaysFlatOverTenThousandRequests)
     relay.setUsbTransport(instrument.get());
     relay.open();
     setCredentials(state, QStringLiteral("user"), QStringLiteral("secret"), log);
-    const QString peer = QStringLiteral("192.0.2.1");
+    const Peer peer{QStringLiteral("192.0.2.1"), 1};
     wire::Answer answer;
     std::uint32_t sequence = 0;
     const auto send = [&](const Bytes& bytes) {
@@ -77,7 +77,7 @@ TEST(Soak, ServerOnTheSimulatedInstrumentStaysFlatOverTenThousandRequests)
         ASSERT_TRUE(dispatcher.dispatch(request, peer, answer));
     };
     send(loginRequest(++sequence, "user", "secret"));
-    ASSERT_EQ(state.OwnerAddress, peer);
+    ASSERT_EQ(state.OwnerAddress, peer.address);
 
     // Status reads, the gathered module status and a module command: what a client's poll sends.
     const auto round = [&] {
