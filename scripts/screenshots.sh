@@ -46,6 +46,9 @@ window() {
 
 # README: the window after a capture, with the trigger in the middle, a bus and the A-B readout.
 window seiran-capture --interval 100nS --position 中央 --cursors -320,320 --bus "12-15=CNT[7..4]"
+# README and user guide: UART and I2C decoded by sigrok's decoders in annotation rows.
+window seiran-decoded --interval 100nS --position 中央 --zoom "×1/8" \
+  --sigrok 'uart:rx=CH4:baudrate=115200:format=ascii' --sigrok 'i2c:scl=CH5:sda=CH6'
 # User guide, the analyzer pages.
 window seiran-measure --interval 100nS --position 中央 --cursors -20,80 --zoom "×4"
 window seiran-bus --interval 100nS --bus "12-15=CNT[7..4]" --zoom "×1/4"
