@@ -71,6 +71,7 @@ TobiraServer::TobiraServer(ServerState& state, DeviceRelay& relay, ServerLog& lo
     , m_dispatcher(std::make_unique<RequestDispatcher>(state, relay, log))
     , m_throttle(limits.loginPolicy)
 {
+    m_lookupPool.setMaxThreadCount(4);
     m_clock.start();
     m_sweepTimer.setInterval(kSweepIntervalMs);
     connect(&m_sweepTimer, &QTimer::timeout, this, &TobiraServer::sweep);
@@ -81,6 +82,7 @@ TobiraServer::TobiraServer(ServerState& state, DeviceRelay& relay, ServerLog& lo
 TobiraServer::~TobiraServer()
 {
     close();
+    m_lookupPool.waitForDone();
 }
 
 bool TobiraServer::listen(quint16 port, const QHostAddress& address)
@@ -107,8 +109,7 @@ quint16 TobiraServer::port() const
 
 void TobiraServer::close()
 {
-    for (const int id : std::as_const(m_lookups))
-        QHostInfo::abortHostLookup(id);
+    m_lookupPool.clear(); // lookups not started yet; the running ones end on their own
     m_lookups.clear();
     m_sweepTimer.stop();
     m_listTimer.stop();
@@ -368,10 +369,13 @@ QString TobiraServer::hostName(const QString& address)
         return {};
     // The name service answers on a thread of its own; requests are served meanwhile, and the
     // name shows in the lines and the list from the moment it is known.
-    const int id = QHostInfo::lookupHost(address, this, [this, address](const QHostInfo& info) {
-        hostNameFound(address, info);
+    m_lookups.insert(address);
+    m_lookupPool.start([this, address] {
+        const QHostInfo info = QHostInfo::fromName(address);
+        // Delivered on the server's own thread; an answer still queued when the server goes is
+        // dropped with the server's events.
+        QMetaObject::invokeMethod(this, [this, address, info] { hostNameFound(address, info); }, Qt::QueuedConnection);
     });
-    m_lookups.insert(address, id);
     return {};
 }
 

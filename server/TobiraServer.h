@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -113,7 +115,10 @@ private:
     bool m_refreshQueued = false;
     std::uint64_t m_lastConnectionId = 0;
     QHash<QString, QString> m_hostNames;  // address -> host name, "" for none; bounded
-    QHash<QString, int> m_lookups;        // addresses being looked up -> lookup id
+    QSet<QString> m_lookups;              // addresses being looked up
+    // The name lookups run here, not in Qt's shared lookup threads, so that the server can wait for
+    // them before it goes: no lookup outlives the object it answers to.
+    QThreadPool m_lookupPool;
     wire::Answer m_answer;
 };
 
