@@ -335,8 +335,12 @@ void ApplyInterfaceSettings(AnalyzerState& state, const InterfaceDialogInput& in
         state.commands.openUsb();
     }
     if (!device.InterfaceError) {
-        // The status block of this instrument, not the server's, chooses the read path.
-        ReadStatusBlock(state);
+        // The status block of this instrument, not the server's, chooses the read path. A newer
+        // instrument still counts the frames of the USB session before the remote one: its next
+        // expected sequence number is status byte 10, and the frames sent before the download's
+        // FPGA reset must carry it, not what the remote link counted meanwhile.
+        if (ReadStatusBlock(state) && device.isNewerGeneration())
+            device.CommandSequence = (device.DeviceStatus.bytes[10] + 255) % 256;
         InstrumentState& inst = state.instrument;
         inst.HardwareMode = startMode(device.DeviceType);
         inst.LoadedMode.clear();

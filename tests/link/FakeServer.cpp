@@ -289,7 +289,10 @@ void FakeServer::relayCommand(const FakeRequest& r)
     if (m_device.isNewerGeneration()) {
         switch (low) {
         case 0x42: m_commands.WriteVendorCommand(vendor::kProbeLevel, 2, params); return;
-        case 0xE0: m_commands.WriteVendorCommand(vendor::kFpgaReset, 0); return;
+        case 0xE0: // the instrument counts its frames from 1 again, as the server does
+            m_commands.WriteVendorCommand(vendor::kFpgaReset, 0);
+            m_device.CommandSequence = 0;
+            return;
         case 0xF1: m_commands.WriteVendorCommand(vendor::kConfigBegin, 0); return;
         case 0xF2: m_commands.WriteVendorCommand(vendor::kConfigData, 8, params); return;
         case 0xF4: m_commands.WriteVendorCommand(vendor::kConfigData, 1, params); return;

@@ -242,7 +242,7 @@ TEST(TestPageButtons, TraceRotatesTheBufferToItsPointer)
 TEST(TestPageButtons, ReadProAndResetFpgaReachTheInstrument)
 {
     UsbState u(10);
-    u.state.device.CommandSequence = 17;
+    ASSERT_NE(u.state.device.CommandSequence, 0); // frames have been sent since the start-up resets
     ReadProperties(u.state);
     EXPECT_EQ(sim::simulatedFpga(*u.instrument)->selectedPropertySlot(), 1);
     const QStringList& log = u.state.log.lines();
