@@ -2,6 +2,7 @@
 // UART, I2C and SPI, a stacked decoder, and what a decode that cannot run says.
 
 #include "ProtocolSettingsBuilder.h"
+#include "SimulatedCapture.h"
 
 #include "ManualClock.h"
 #include "RecordingFrontEnd.h"
@@ -30,56 +31,13 @@ using namespace seiran::test;
 
 namespace {
 
-QString builtConfigurationFolder()
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-}
-
 const char* const kPlanes = "100MHz 32ch 256Kbit";
 const char* const kCompressed = "圧縮 100MHz 16ch 256Kbit";
 
-// The analyzer started up on a simulated TK-C4 in `mode`, page 0 captured at `intervalIndex`.
-class CapturedPage {
+// A capture of the simulated instrument, decoded by our decoders and by sigrok's.
+class CapturedPage : public SimulatedCapture {
 public:
-    CapturedPage(const char* mode, int intervalIndex)
-        : state(clock, frontEnd, folder.path())
-    {
-        instrument = sim::makeSimulatedInstrument(11, &clock);
-        instrument->setRecording(false);
-        state.commands.setUsbTransport(instrument.get());
-        copyConfiguration(startMode(11));
-        RunStartUp(state, {3});
-        const QString wanted = QString::fromUtf8(mode);
-        if (wanted != startMode(11)) {
-            copyConfiguration(wanted);
-            ChangeHardwareMode(state, wanted);
-        }
-        PageState& p = page();
-        p.intervalIndex = intervalIndex;
-        SendIntervalSetting(state, 0);
-        SendTriggerSettings(state, 0);
-        StartCapture(state, 0);
-        captured = clock.runUntil([&] { return !p.running && !p.stopRequested; }, 600 * 1000);
-        frontEnd.setDefaultAnswer(true);
-    }
-
-    PageState& page() { return state.pages[0]; }
-    double intervalNs() { return IntervalNanoseconds(state.pageClockPeriod(0), page().intervalIndex); }
-
-    std::int32_t idleAfter(int c, int run)
-    {
-        const PageState& p = page();
-        const int total = p.compressed ? p.sampleCount : p.dataCount;
-        int high = 0;
-        for (int i = 0; i < total; ++i) {
-            const bool level = p.compressed ? (p.displayList.value(FindRecordAt(p, i)) >> c & 1U) != 0
-                                            : p.sampleBits.level(c, i);
-            high = level ? high + 1 : 0;
-            if (high == run)
-                return i;
-        }
-        return -1;
-    }
+    using SimulatedCapture::SimulatedCapture;
 
     QStringList ours(const DecodeSettings& settings)
     {
@@ -105,22 +63,7 @@ public:
         }
         return sigrok::DecodePage(page(), intervalNs(), parsed, progress);
     }
-
-    ManualClock clock;
-    RecordingFrontEnd frontEnd;
-    QTemporaryDir folder;
-    AnalyzerState state;
-    std::unique_ptr<sim::SimInstrument> instrument;
-    bool captured = false;
-
-private:
-    void copyConfiguration(const QString& mode)
-    {
-        const QString file = configurationFileName(mode, 11);
-        QFile::copy(QDir(builtConfigurationFolder()).filePath(file), folder.filePath(file));
-    }
 };
-
 // The units of one class (all rows of the set), in the order of their start, from sample `from`.
 std::vector<const Annotation*> unitsOf(const AnnotationSet& set, const QString& decoder, const QString& cls,
                                        std::int64_t from = 0)

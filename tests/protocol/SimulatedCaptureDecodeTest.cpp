@@ -2,6 +2,7 @@
 // pages and decoded: what the decoders list must be what the instrument sent.
 
 #include "ProtocolSettingsBuilder.h"
+#include "SimulatedCapture.h"
 
 #include "ManualClock.h"
 #include "RecordingFrontEnd.h"
@@ -29,54 +30,10 @@ using namespace seiran::test;
 
 namespace {
 
-QString builtConfigurationFolder()
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-}
-
-// The analyzer started up on a simulated TK-C4 in `mode`, page 0 captured at `intervalIndex`.
-class CapturedPage {
+// The analyzer's capture of the simulated instrument, decoded by our decoders.
+class CapturedPage : public SimulatedCapture {
 public:
-    CapturedPage(const char* mode, int intervalIndex)
-        : state(clock, frontEnd, folder.path())
-    {
-        instrument = sim::makeSimulatedInstrument(11, &clock);
-        instrument->setRecording(false);
-        state.commands.setUsbTransport(instrument.get());
-        copyConfiguration(startMode(11));
-        RunStartUp(state, {3});
-        const QString wanted = QString::fromUtf8(mode);
-        if (wanted != startMode(11)) {
-            copyConfiguration(wanted);
-            ChangeHardwareMode(state, wanted);
-        }
-        PageState& p = page();
-        p.intervalIndex = intervalIndex;
-        SendIntervalSetting(state, 0);
-        SendTriggerSettings(state, 0);
-        StartCapture(state, 0);
-        captured = clock.runUntil([&] { return !p.running && !p.stopRequested; }, 600 * 1000);
-        frontEnd.setDefaultAnswer(true);
-    }
-
-    PageState& page() { return state.pages[0]; }
-
-    // The first sample after `run` samples in a row with channel c (from 0) high: a place between
-    // two frames of a signal whose frames are separated by long idle stretches.
-    std::int32_t idleAfter(int c, int run)
-    {
-        const PageState& p = page();
-        const int total = p.compressed ? p.sampleCount : p.dataCount;
-        int high = 0;
-        for (int i = 0; i < total; ++i) {
-            const bool level = p.compressed ? (p.displayList.value(FindRecordAt(p, i)) >> c & 1U) != 0
-                                            : p.sampleBits.level(c, i);
-            high = level ? high + 1 : 0;
-            if (high == run)
-                return i;
-        }
-        return -1;
-    }
+    using SimulatedCapture::SimulatedCapture;
 
     bool decode(const DecodeSettings& settings)
     {
@@ -92,21 +49,8 @@ public:
         return out;
     }
 
-    ManualClock clock;
-    RecordingFrontEnd frontEnd;
-    QTemporaryDir folder;
-    AnalyzerState state;
-    std::unique_ptr<sim::SimInstrument> instrument;
-    bool captured = false;
     ListingBuffer listing;
     DecodeWorkspace workspace;
-
-private:
-    void copyConfiguration(const QString& mode)
-    {
-        const QString file = configurationFileName(mode, 11);
-        QFile::copy(QDir(builtConfigurationFolder()).filePath(file), folder.filePath(file));
-    }
 };
 
 const char* const kPlanes = "100MHz 32ch 256Kbit";
