@@ -28,18 +28,6 @@
 namespace seiran {
 namespace {
 
-const QString kCaptureDone = QStringLiteral("ロジアナ１ 測定が終わりました。");
-
-bool captureOnce(test::SimulatedWindow& rig, ManualClock& clock)
-{
-    AnalyzerState& state = rig.window->state();
-    const int before = state.log.lineCount();
-    QTest::mouseClick(rig.window->analyzerPanel().btnAnaRun(), Qt::LeftButton);
-    const bool done = clock.runUntil(
-        [&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; }, 60 * 1000);
-    rig.window->flushRedraws();
-    return done;
-}
 
 void clickItem(QListWidget* list, const QString& id)
 {
@@ -66,7 +54,7 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
     test::SimulatedWindow rig(clock, 11);
     app::MainWindow& window = *rig.window;
     window.show();
-    ASSERT_TRUE(captureOnce(rig, clock));
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
     AnalyzerState& state = window.state();
     PageState& page = state.pages[0];
     PageView& view = state.pageViews[0];

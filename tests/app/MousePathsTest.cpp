@@ -31,7 +31,6 @@
 namespace seiran {
 namespace {
 
-const QString kCaptureDone = QStringLiteral("ロジアナ１ 測定が終わりました。");
 
 // A point of a widget in the coordinates of its top-level platform window.
 QPoint inWindow(QWidget* widget, QPoint at) { return widget->mapTo(widget->window(), at); }
@@ -49,11 +48,7 @@ TEST(MousePaths, RightClickInAShiftSelectedRangeMakesABusOfIt)
     app::MainWindow& window = *rig.window;
     AnalyzerState& state = window.state();
     showWindow(window);
-    const int before = state.log.lineCount();
-    QTest::mouseClick(window.analyzerPanel().btnAnaRun(), Qt::LeftButton);
-    ASSERT_TRUE(clock.runUntil([&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; },
-                               60 * 1000));
-    window.flushRedraws();
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
 
     app::SignalGrid* list = window.analyzerPanel().sgrSignal();
     QWidget* cells = list->viewport();
@@ -125,11 +120,7 @@ TEST(MousePaths, RestingOverAWaveformShowsThePulseAndTheCycleAroundIt)
     app::MainWindow& window = *rig.window;
     AnalyzerState& state = window.state();
     showWindow(window);
-    const int before = state.log.lineCount();
-    QTest::mouseClick(window.analyzerPanel().btnAnaRun(), Qt::LeftButton);
-    ASSERT_TRUE(clock.runUntil([&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; },
-                               60 * 1000));
-    window.flushRedraws();
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
     PageState& page = state.pages[0];
     ASSERT_FALSE(page.compressed);
     app::AnalyzerPanel& panel = window.analyzerPanel();

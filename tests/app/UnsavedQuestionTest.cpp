@@ -26,7 +26,6 @@
 namespace seiran {
 namespace {
 
-const QString kCaptureDone = QStringLiteral("ロジアナ１ 測定が終わりました。");
 
 // Answers the modal boxes as they come up: the question with the button of `answer`, a file
 // dialog with `file` (rejected when empty).
@@ -67,17 +66,6 @@ struct Answers {
     }
 };
 
-bool capture(test::SimulatedWindow& rig, ManualClock& clock)
-{
-    AnalyzerState& state = rig.window->state();
-    const int before = state.log.lineCount();
-    QTest::mouseClick(rig.window->analyzerPanel().btnAnaRun(), Qt::LeftButton);
-    const bool done =
-        clock.runUntil([&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; }, 60 * 1000);
-    rig.window->flushRedraws();
-    return done;
-}
-
 QAction* action(app::MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromUtf8(name)); }
 
 TEST(UnsavedQuestion, OpeningAndQuittingAskAboutACaptureInNoFile)
@@ -96,7 +84,7 @@ TEST(UnsavedQuestion, OpeningAndQuittingAskAboutACaptureInNoFile)
         EXPECT_TRUE(answers.questions.isEmpty());
         EXPECT_EQ(answers.fileDialogs, 1);
     }
-    ASSERT_TRUE(capture(rig, clock));
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
     EXPECT_TRUE(state.controls.pageUnsaved[0]);
 
     // Cancel: no file dialog; 保存しない: the file dialog.
@@ -143,7 +131,7 @@ TEST(UnsavedQuestion, TheDisplaySettingsTurnTheQuestionOff)
     test::SimulatedWindow rig(clock, 11);
     app::MainWindow& window = *rig.window;
     AnalyzerState& state = window.state();
-    ASSERT_TRUE(capture(rig, clock));
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
 
     app::DisplayBox* box = window.findChild<app::DisplayBox*>();
     ASSERT_NE(box, nullptr);

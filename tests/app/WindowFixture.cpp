@@ -1,10 +1,15 @@
 #include "WindowFixture.h"
 
+#include "AnalyzerPanel.h"
+#include "core/AnalyzerState.h"
+
 #include "SimulatedInstrument.h"
 #include "protocol/ProtocolState.h"
 #include "setup/HardwareModes.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 
@@ -41,6 +46,18 @@ SimulatedWindow::SimulatedWindow(Clock& clock, int deviceType, const QString& mo
 SimulatedWindow::~SimulatedWindow()
 {
     window.reset(); // closes the instrument before it goes
+}
+
+bool CaptureWithRunButton(SimulatedWindow& rig, ManualClock& clock)
+{
+    static const QString done = QStringLiteral("ロジアナ１ 測定が終わりました。");
+    AnalyzerState& state = rig.window->state();
+    const int before = state.log.lineCount();
+    QTest::mouseClick(rig.window->analyzerPanel().btnAnaRun(), Qt::LeftButton);
+    const bool ended =
+        clock.runUntil([&] { return state.log.lineCount() > before && state.log.lastLine() == done; }, 60 * 1000);
+    rig.window->flushRedraws();
+    return ended;
 }
 
 } // namespace seiran::test

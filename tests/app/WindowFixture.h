@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "ManualClock.h"
 #include "SimInstrument.h"
 
 #include <QString>
@@ -33,5 +34,9 @@ struct SimulatedWindow {
     std::unique_ptr<sim::SimInstrument> instrument;
     std::unique_ptr<app::MainWindow> window;
 };
+
+// RUN on page 0 pressed with the mouse, the clock run until the capture has ended and the page
+// drawn. False when the capture did not end within a minute of simulated time.
+bool CaptureWithRunButton(SimulatedWindow& rig, ManualClock& clock);
 
 } // namespace seiran::test

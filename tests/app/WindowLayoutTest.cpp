@@ -28,7 +28,6 @@
 namespace seiran {
 namespace {
 
-const QString kCaptureDone = QStringLiteral("ロジアナ１ 測定が終わりました。");
 
 void showAndSettle(app::MainWindow& window)
 {
@@ -116,11 +115,7 @@ TEST(WindowLayout, ThirtyTwoChannelRowsFillATallWindow)
     // The window as a maximised one on a tall screen.
     window.resize(1280, 1400);
     showAndSettle(window);
-    const int before = state.log.lineCount();
-    QTest::mouseClick(window.analyzerPanel().btnAnaRun(), Qt::LeftButton);
-    ASSERT_TRUE(clock.runUntil([&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; },
-                               60 * 1000));
-    window.flushRedraws();
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
 
     const PageView& view = state.pageViews[0];
     ASSERT_EQ(view.rows.count, 32);
@@ -150,11 +145,7 @@ TEST(WindowLayout, LettersOfCoincidingCursorsStayApart)
     app::MainWindow& window = *rig.window;
     AnalyzerState& state = window.state();
     showAndSettle(window);
-    const int before = state.log.lineCount();
-    QTest::mouseClick(window.analyzerPanel().btnAnaRun(), Qt::LeftButton);
-    ASSERT_TRUE(clock.runUntil([&] { return state.log.lineCount() > before && state.log.lastLine() == kCaptureDone; },
-                               60 * 1000));
-    window.flushRedraws();
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
     PageState& page = state.pages[0];
     // All four on one sample, then A and B one sample apart.
     for (const std::array<std::int32_t, 4>& at : {std::array<std::int32_t, 4>{40, 40, 40, 40}, {40, 41, 300, 301}}) {
