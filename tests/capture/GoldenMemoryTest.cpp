@@ -79,12 +79,11 @@ TEST_P(GoldenMemory, DecodesToTheSamplesWorkedOutByHand)
     const PageState& p = f.page();
     ASSERT_TRUE(p.hasData);
     if (image.compressed) {
-        ASSERT_EQ(p.recCount, int(image.shown.size()));
-        for (int i = 0; i < p.recCount; ++i) {
-            const Record& r = image.shown[std::size_t(i)];
-            EXPECT_EQ(p.displayList.value(i), r.value) << "record " << i;
-            EXPECT_EQ(p.displayList.runLength(i), r.length) << "record " << i;
-            EXPECT_EQ(p.displayList.start(i), r.start) << "record " << i;
+        ASSERT_EQ(p.recCount, image.recordCount);
+        for (const Record& r : image.shown) {
+            EXPECT_EQ(p.displayList.value(r.index), r.value) << "record " << r.index;
+            EXPECT_EQ(p.displayList.runLength(r.index), r.length) << "record " << r.index;
+            EXPECT_EQ(p.displayList.start(r.index), r.start) << "record " << r.index;
         }
         EXPECT_EQ(p.sampleCount, image.sampleCount);
         EXPECT_EQ(p.displayList.start(p.recCount), image.sampleCount);

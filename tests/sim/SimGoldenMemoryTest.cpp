@@ -77,6 +77,8 @@ std::vector<std::uint32_t> words(std::span<const std::uint8_t> bytes)
 void expectWords(const Step& step, const std::vector<std::uint32_t>& got, int index)
 {
     ASSERT_EQ(got.size(), step.words.size()) << "read " << index;
+    if (step.discarded)
+        return;
     // A status read carries the property word in word 1: only word 0 belongs to the memory.
     const std::size_t compared = step.code == 0x30 ? 1 : got.size();
     int wrong = 0;
@@ -128,16 +130,19 @@ TEST_P(SimGoldenMemory, AnswersTheImageWorkedOutByHand)
                 const std::array<std::uint32_t, 2> pointer{layout.pointer.writeStop, layout.pointer.word1};
                 for (std::size_t b = 0; b < 8; ++b)
                     bytes[b] = std::uint8_t(pointer[b / 4] >> (8 * (b % 4)));
+            } else if (step.code == 0x30) {
+                // Bit 7 of the status: no head entries left to read.
+                bytes[0] = memory.headRemaining() == 0 ? 0x80 : 0x00;
             } else {
                 memory.read(step.code, bytes);
             }
             expectWords(step, words(bytes), index++);
         }
         // What the module expects the host to show agrees with the page worked out by hand.
-        ASSERT_EQ(layout.shownCount, std::int64_t(image.shown.size()));
-        for (std::size_t i = 0; i < image.shown.size(); ++i) {
-            EXPECT_EQ(shown[i].value, image.shown[i].value) << "record " << i;
-            EXPECT_EQ(shown[i].length, image.shown[i].length) << "record " << i;
+        ASSERT_EQ(layout.shownCount, std::int64_t(image.recordCount));
+        for (const Record& r : image.shown) {
+            EXPECT_EQ(shown[std::size_t(r.index)].value, r.value) << "record " << r.index;
+            EXPECT_EQ(shown[std::size_t(r.index)].length, r.length) << "record " << r.index;
         }
         EXPECT_EQ(layout.sampleCount, image.sampleCount);
         EXPECT_EQ(layout.triggerSample, image.triggerSample);

@@ -20,13 +20,15 @@ struct Step {
     bool isRead = false;
     int code = 0;
     int bytes = 0;
-    std::vector<std::uint32_t> words; // a read: bytes / 4 words, unlisted ones 0
+    std::vector<std::uint32_t> words; // a read: bytes / 4 words, unlisted ones 0 (or the fill word)
+    bool discarded = false;           // a read the host throws away: its words are free
 };
 
 struct Record {
     std::uint64_t value = 0;
     int length = 0;
     std::int64_t start = 0; // shown records only
+    int index = 0;          // shown records only: the index in the display list
 };
 
 struct ImageFile {
@@ -47,7 +49,8 @@ struct ImageFile {
     std::int64_t writtenCount = 0, triggerRecord = -1, pointerRecord = -1;
     std::vector<Step> steps;
     std::map<std::int64_t, std::uint64_t> samples; // bit planes: page sample -> levels
-    std::vector<Record> shown;                     // compressed: the display list
+    std::vector<Record> shown;                     // compressed: records of the display list
+    int recordCount = 0;                           // compressed: the length of the display list
     std::int64_t sampleCount = 0, triggerSample = 0;
 
     int channelCode() const
@@ -105,7 +108,7 @@ inline ImageFile readImageFile(const std::string& path, std::string* error)
         if (!(words >> key))
             continue;
         try {
-            std::string a, b, c;
+            std::string a, b, c, d;
             if (key[0] == '@') {
                 if (!read) {
                     fail("words outside a read");
@@ -160,7 +163,10 @@ inline ImageFile readImageFile(const std::string& path, std::string* error)
             } else if (key == "input" && words >> a >> b) {
                 f.inputs[std::int64_t(number(a))] = number(b);
             } else if (key == "record" && words >> a >> b) {
-                f.written.push_back({number(a), int(number(b)), 0});
+                std::size_t times = 1;
+                if (words >> c && c[0] == 'x')
+                    times = std::size_t(number(c.substr(1)));
+                f.written.insert(f.written.end(), times, Record{number(a), int(number(b)), 0, 0});
             } else if (key == "written" && words >> a) {
                 f.writtenCount = std::int64_t(number(a));
             } else if (key == "trigger-record" && words >> a) {
@@ -168,16 +174,27 @@ inline ImageFile readImageFile(const std::string& path, std::string* error)
             } else if (key == "pointer-record" && words >> a) {
                 f.pointerRecord = std::int64_t(number(a));
             } else if (key == "command" && words >> a) {
-                f.steps.push_back({false, int(number(a)), 0, {}});
+                f.steps.push_back({false, int(number(a)), 0, {}, false});
             } else if (key == "read" && words >> a >> b) {
-                Step s{true, int(number(a)), int(number(b)), {}};
-                s.words.assign(std::size_t(s.bytes / 4), 0);
+                Step s{true, int(number(a)), int(number(b)), {}, false};
+                std::uint32_t fill = 0;
+                while (words >> c) {
+                    if (c == "discarded")
+                        s.discarded = true;
+                    else if (c == "fill" && words >> c)
+                        fill = std::uint32_t(number(c));
+                    else
+                        throw std::invalid_argument(c);
+                }
+                s.words.assign(std::size_t(s.bytes / 4), fill);
                 f.steps.push_back(s);
                 read = &f.steps.back();
             } else if (key == "sample" && words >> a >> b) {
                 f.samples[std::int64_t(number(a))] = number(b);
-            } else if (key == "shown" && words >> a >> b >> c) {
-                f.shown.push_back({number(a), int(number(b)), std::int64_t(number(c))});
+            } else if (key == "shown" && words >> a >> b >> c >> d) {
+                f.shown.push_back({number(b), int(number(c)), std::int64_t(number(d)), int(number(a))});
+            } else if (key == "records" && words >> a) {
+                f.recordCount = int(number(a));
             } else if (key == "sampleCount" && words >> a) {
                 f.sampleCount = std::int64_t(number(a));
             } else if (key == "triggerSample" && words >> a) {
