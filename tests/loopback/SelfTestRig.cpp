@@ -61,6 +61,12 @@ void SelfTestRig::removeFile(const QString& name)
     QFile::remove(folder.filePath(name));
 }
 
+bool SelfTestRig::changeMode(const QString& mode)
+{
+    copyFromBuild(configurationFileName(mode, state.device.DeviceType));
+    return ChangeHardwareMode(state, mode);
+}
+
 bool SelfTestRig::runSequence(int limitMs)
 {
     sequence->btnTestSeqClick();

@@ -34,6 +34,9 @@ public:
     PageState& page(int p) { return state.pages[std::size_t(p)]; }
     // Removes one of the test files from the program folder.
     void removeFile(const QString& name);
+    // Brings the mode's configuration file into the program folder and changes to the mode as
+    // the hardware dialog does; false when the change failed.
+    bool changeMode(const QString& mode);
     // Presses the button and runs simulated time until the sequence ends; false when it is still
     // running after `limitMs`.
     bool runSequence(int limitMs);
