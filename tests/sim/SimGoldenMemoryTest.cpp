@@ -118,7 +118,9 @@ TEST_P(SimGoldenMemory, AnswersTheImageWorkedOutByHand)
         SampleMemory memory;
         memory.reserve(std::max<std::int64_t>(geometry.entries, descriptor.depth()), true);
         std::vector<ShownRecord> shown(std::size_t(descriptor.depth()));
-        const std::uint64_t mask = geometry.form == EntryForm::PackedRecord ? 0xFFFF : (std::uint64_t(1) << image.channelCount) - 1;
+        const std::uint64_t mask = geometry.form == EntryForm::PackedRecord ? 0xFFFF
+            : image.channelCount >= 64                  ? ~std::uint64_t(0)
+                                                       : (std::uint64_t(1) << image.channelCount) - 1;
         const SampleMemory::RecordLayout layout = memory.layoutRecords(written, descriptor.depth(), image.trimBlock, mask, shown);
         memory.rewind(geometry);
         int index = 0;
