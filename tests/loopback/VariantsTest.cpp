@@ -70,12 +70,7 @@ TEST_P(Variants, StartUpCaptureAndSelfTestCycleKeepTheContract)
     ASSERT_EQ(rig.state.instrument.LoadedMode, options.mode);
     rig.sequence->setCycleCount(1);
     ASSERT_TRUE(rig.runSequence(4 * 8000));
-    // The self-test files do not yet hold on every model (types 1 to 6 and 9 stop with a file or
-    // compare error); there the sequence must still stop, and the contract hold throughout.
-    const bool filesHold = v.type == 7 || v.type == 8 || v.type >= 10;
-    if (filesHold) {
-        EXPECT_TRUE(rig.logged(QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=1"))) << rig.log().join(u'\n').toStdString();
-    }
+    EXPECT_TRUE(rig.logged(QStringLiteral("テストシーケンスの正常終了です。 TestSeqNo=1"))) << rig.log().join(u'\n').toStdString();
 }
 
 // The modes beside the start mode whose analyzer pages are of another kind: other trims and channel
