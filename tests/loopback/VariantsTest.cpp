@@ -113,24 +113,24 @@ void captureEveryPage(SelfTestRig& rig, const QString& mode)
     }
 }
 
-// The load code of the first generator page: 0xAB 16 cells at a time on newer instruments in the
-// alternative transfer mode, 0xA6 packed words on large pages at firmware level 2, else 0xA2.
+// The load code of a generator page: 0xAB 16 cells at a time on built-in modules of newer
+// instruments in the alternative transfer mode, 0xA6 packed words on large pages at firmware
+// level 2, else 0xA2.
 int expectedLoadCode(const Variant& v, const PageState& page)
 {
     if (v.type >= 10)
-        return v.alt ? cmd::kGenSixteenEntries : cmd::kGenPatternEntry;
+        return v.alt && page.PageModule >= 8 ? cmd::kGenSixteenEntries : cmd::kGenPatternEntry;
     if (page.dataCount >= 32000)
         return v.level >= 2 ? cmd::kGenPackedWords : cmd::kGenPatternEntry;
     return cmd::kGenPatternEntry;
 }
 
-// The first generator page plays a pattern: it goes out in the load of the variant and arrives
-// cell for cell.
-void loadAndPlay(SelfTestRig& rig, const Variant& v, const QString& mode)
+// Generator page p plays a pattern: it goes out in the load of the variant and arrives cell for
+// cell.
+void loadAndPlay(SelfTestRig& rig, const Variant& v, const QString& mode, int p = kFirstGeneratorPage)
 {
-    SCOPED_TRACE(mode.toStdString());
-    const int p = kFirstGeneratorPage;
-    ASSERT_GE(rig.state.instrument.GeneratorPageCount, 1);
+    SCOPED_TRACE(testing::Message() << mode.toStdString() << " page " << p);
+    ASSERT_GT(rig.state.instrument.GeneratorPageCount, p - kFirstGeneratorPage);
     PageState& page = rig.page(p);
     sim::SimGeneratorModule* generator = sim::simulatedGenerator(*rig.instrument, page.PageModule);
     ASSERT_NE(generator, nullptr);
@@ -177,6 +177,11 @@ TEST_P(Variants, EveryPageKindCapturesAndTheGeneratorLoads)
             captureEveryPage(rig, mode);
         if (mode.startsWith(QStringLiteral("信号発生")))
             loadAndPlay(rig, v, mode);
+        // The user generators of TK-C4_AX-9 load a cell at a time in either transfer mode.
+        if (mode == QStringLiteral("TK-C4_AX-9")) {
+            for (int p = kFirstGeneratorPage; p < kFirstGeneratorPage + rig.state.instrument.GeneratorPageCount; ++p)
+                loadAndPlay(rig, v, mode, p);
+        }
     }
 }
 
