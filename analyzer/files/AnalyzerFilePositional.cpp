@@ -187,6 +187,20 @@ struct SampleLine {
 SampleLine parseSampleLine(QByteArrayView line, SampleForm form)
 {
     SampleLine s;
+    if (form == SampleForm::Hex && line.size() == 8) {
+        // The line as written: eight digits, the value whole when every one is a digit.
+        std::uint32_t value = 0;
+        unsigned bad = 0;
+        for (int k = 0; k < 8; ++k) {
+            const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(line[k])];
+            bad |= digit;
+            value = (value << 4U) | (digit & 15U);
+        }
+        if (bad < 16) {
+            s.value = value;
+            return s;
+        }
+    }
     if (form == SampleForm::Hex) {
         s.malformed = line.isEmpty() || line.size() > 8;
         int k = 0;

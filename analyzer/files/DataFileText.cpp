@@ -67,6 +67,15 @@ LineScan scanLine(QByteArrayView data, qsizetype pos)
     const qsizetype size = data.size();
     std::uint64_t high = 0;
     qsizetype i = pos;
+    // The sample line of most files: eight ASCII characters and its end.
+    if (pos + 9 <= size && (p[pos + 8] == '\r' || p[pos + 8] == '\n')) {
+        std::uint64_t w;
+        std::memcpy(&w, p + pos, 8);
+        const std::uint64_t lf = w ^ (kOnes * '\n');
+        const std::uint64_t cr = w ^ (kOnes * '\r');
+        if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr) | w) & kHigh) == 0)
+            return {pos + 8, true};
+    }
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);

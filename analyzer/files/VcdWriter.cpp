@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "FrontEnd.h"
+#include "capture/SampleDecoding.h"
 #include "core/AnalyzerState.h"
 #include "view/PageLists.h"
 #include "view/PageState.h"
@@ -198,8 +199,9 @@ QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
     return d.take();
 }
 
-// Bit-plane pages: per 64-sample word, the samples where any channel changes are found from the
-// words themselves; only those samples are visited.
+// Bit-plane pages: a 64-sample word of every channel at a time, turned sample-major (bit c of
+// word b is channel c at sample b), so that the channels that change at a sample and their levels
+// are one word each; only the samples where some channel changes are visited.
 QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
 {
     const int samples = std::clamp(p.dataCount, 0, kMaxSamples);
@@ -213,27 +215,36 @@ QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
     const std::uint64_t all = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
     writeChanges(d, vars, all, [&](int c) { return p.sampleBits.level(c, 0); });
     d.line("$end");
+    std::array<const std::uint64_t*, kMaxChannels> planes{};
+    for (int c = 0; c < channels; ++c)
+        planes[std::size_t(c)] = p.sampleBits.words(c).data();
     const int words = (samples + 63) / 64;
-    std::array<std::uint64_t, kMaxChannels> changes{};
+    std::array<std::uint64_t, 64> changedAt{}; // channel-major until turned
+    std::array<std::uint64_t, 64> levelAt{};
     for (int w = 0; w < words; ++w) {
         std::uint64_t any = 0;
         for (int c = 0; c < channels; ++c) {
-            const auto plane = p.sampleBits.words(c);
-            const std::uint64_t now = plane[std::size_t(w)];
-            const std::uint64_t carry = w > 0 ? plane[std::size_t(w - 1)] >> 63U : now & 1U;
-            changes[std::size_t(c)] = now ^ ((now << 1U) | carry);
-            any |= changes[std::size_t(c)];
+            const std::uint64_t* plane = planes[std::size_t(c)];
+            const std::uint64_t now = plane[w];
+            const std::uint64_t carry = w > 0 ? plane[w - 1] >> 63U : now & 1U;
+            changedAt[std::size_t(c)] = now ^ ((now << 1U) | carry);
+            levelAt[std::size_t(c)] = now;
+            any |= changedAt[std::size_t(c)];
         }
         if (w == words - 1 && samples % 64 != 0)
             any &= (std::uint64_t(1) << unsigned(samples % 64)) - 1;
+        if (any == 0)
+            continue;
+        // The rows past the page's channels still hold the last turn.
+        std::fill(changedAt.begin() + channels, changedAt.end(), 0);
+        std::fill(levelAt.begin() + channels, levelAt.end(), 0);
+        TransposeBits64(changedAt);
+        TransposeBits64(levelAt);
         for (; any != 0; any &= any - 1) {
             const int b = std::countr_zero(any);
             d.time((std::int64_t(w) * 64 + b) * ts.perSample);
-            std::uint64_t changed = 0;
-            for (int c = 0; c < channels; ++c)
-                changed |= ((changes[std::size_t(c)] >> unsigned(b)) & 1U) << unsigned(c);
-            writeChanges(d, vars, changed,
-                         [&](int c) { return ((p.sampleBits.words(c)[std::size_t(w)] >> unsigned(b)) & 1U) != 0; });
+            const std::uint64_t levels = levelAt[std::size_t(b)];
+            writeChanges(d, vars, changedAt[std::size_t(b)], [levels](int c) { return ((levels >> unsigned(c)) & 1U) != 0; });
         }
     }
     d.time(std::int64_t(samples) * ts.perSample);
