@@ -3,11 +3,15 @@
 # Not part of the test suite.
 #
 #   bench/compare_sigrok.sh BUILD_DIR [RUNS]
+#   SEIRAN_BEFORE=OTHER/seiran-cli bench/compare_sigrok.sh BUILD_DIR [RUNS]
 #
-# Whole processes are timed RUNS times (default 7) one after the other; each row gives the
-# median wall time and the median CPU time (user + system) of both programs and their ratio. The
-# machine may be shared: CPU time is the steadier figure. The in-process rows come from
-# bench_render and bench_files (median of RUNS repetitions) against their targets.
+# Whole processes are timed RUNS times (default 7), the programs taking turns run by run; each
+# row gives the median wall time and the median CPU time (user + system) of both programs and
+# their ratio. The machine may be shared: CPU time is the steadier figure. With SEIRAN_BEFORE,
+# another seiran-cli (an older build) takes its turn too and gets the same columns, so that a
+# change is measured against its base in the same minutes. The first row is start-up alone
+# (--version). The in-process rows come from bench_render and bench_files (median of RUNS
+# repetitions) against their targets.
 #
 # The samples: a full "(Ver 5.0)" file, 262144 samples x 32 channels, channel c of word w being
 # ((w + 1) * K) >> (c % 7) as in bench_files; sigrok-cli reads the same samples from a one-column
@@ -55,41 +59,53 @@ with open("uart.csv", "w", newline="") as out:
 PY
 csv="csv:column_formats=x32:header=false:samplerate=100000000"
 
-python3 - "$runs" "$cli" "$csv" <<'PY'
+python3 - "$runs" "$cli" "$csv" "${SEIRAN_BEFORE:-}" <<'PY'
 import os, resource, statistics, subprocess, sys, time
-runs = int(sys.argv[1]); cli = sys.argv[2]; csv = sys.argv[3]
+runs = int(sys.argv[1]); cli = sys.argv[2]; csv = sys.argv[3]; before = sys.argv[4]
 
-def timed(cmd, accepted=(0,)):
-    walls, cpus = [], []
+def once(cmd, accepted):
+    r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t0 = time.perf_counter()
+    r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wall = time.perf_counter() - t0
+    r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if r.returncode not in accepted:
+        sys.exit("failed (%d): %s" % (r.returncode, " ".join(cmd)))
+    return wall, (r1.ru_utime - r0.ru_utime) + (r1.ru_stime - r0.ru_stime)
+
+# The commands of one row take turns, run by run; the medians of wall and CPU time in ms.
+def timed(cmds, accepted):
+    times = [([], []) for _ in cmds]
     for _ in range(runs):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        t0 = time.perf_counter()
-        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        walls.append(time.perf_counter() - t0)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpus.append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
-        if r.returncode not in accepted:
-            sys.exit("failed (%d): %s" % (r.returncode, " ".join(cmd)))
-    return statistics.median(walls) * 1e3, statistics.median(cpus) * 1e3
+        for (walls, cpus), cmd in zip(times, cmds):
+            wall, cpu = once(cmd, accepted)
+            walls.append(wall)
+            cpus.append(cpu)
+    return [(statistics.median(w) * 1e3, statistics.median(c) * 1e3) for w, c in times]
 
 # Without an instrument a dump opens on the 16-channel page of 1024 samples, which cannot show all
 # of it: seiran-cli reads and checks the whole dump and then exits with 1, which is accepted here.
 rows = [
-    ("open (Ver 5.0) 2.6 MB", [cli, "open", "x.ana"],
+    ("start-up (--version)", ["--version"], ["sigrok-cli", "--version"]),
+    ("open (Ver 5.0) 2.6 MB", ["open", "x.ana"],
      ["sigrok-cli", "-i", "samples.csv", "-I", csv, "-O", "null"]),
-    ("decode 232C.ptc (TK-C4 UART)", [cli, "decode", "uart.ana", "--protocol", "232C.ptc", "--no-color"],
+    ("decode 232C.ptc (TK-C4 UART)", ["decode", "uart.ana", "--protocol", "232C.ptc", "--no-color"],
      ["sigrok-cli", "-i", "uart.csv", "-I", csv.replace("100000000", "10000000"), "-P", "uart:rx=4:baudrate=115200"]),
-    ("export --vcd", [cli, "export", "x.ana", "--vcd", "out.vcd"],
+    ("export --vcd", ["export", "x.ana", "--vcd", "out.vcd"],
      ["sigrok-cli", "-i", "samples.csv", "-I", csv, "-O", "vcd", "-o", "sigrok.vcd"]),
-    ("open X.vcd (%.1f MB, 32 ch)" % (os.path.getsize("x.vcd") / 1e6), [cli, "open", "x.vcd"],
+    ("open X.vcd (%.1f MB, 32 ch)" % (os.path.getsize("x.vcd") / 1e6), ["open", "x.vcd"],
      ["sigrok-cli", "-i", "x.vcd", "-O", "null"]),
 ]
-print("%-28s %22s %22s %16s" % ("whole process, median of %d" % runs, "seiran wall / cpu ms", "sigrok wall / cpu ms",
-                                 "ratio wall / cpu"))
-for name, ours, theirs in rows:
-    ow, oc = timed(ours, (0, 1) if ours[1] == "open" and ours[2].endswith(".vcd") else (0,))
-    tw, tc = timed(theirs)
-    print("%-28s %10.1f / %9.1f %10.1f / %9.1f %7.1fx / %5.1fx" % (name, ow, oc, tw, tc, tw / ow, tc / oc))
+programs = [("seiran", cli)] + ([("before", before)] if before else [])
+print("%-28s" % ("whole process, median of %d" % runs)
+      + "".join("%22s %16s" % ("%s wall / cpu ms" % name, "ratio wall / cpu") for name, _ in programs)
+      + "%22s" % "sigrok wall / cpu ms")
+for name, args, theirs in rows:
+    accepted = (0, 1) if args[0] == "open" and args[1].endswith(".vcd") else (0,)
+    results = timed([[program] + args for _, program in programs] + [theirs], accepted)
+    tw, tc = results[-1]
+    print("%-28s" % name + "".join("%10.1f / %9.1f %7.1fx / %5.1fx" % (ow, oc, tw / ow, tc / oc) for ow, oc in results[:-1])
+          + "%10.1f / %9.1f" % (tw, tc))
 PY
 
 # bench NAME BINARY FILTER TARGET_MS: the median real and CPU time of a benchmark against a target.

@@ -1,26 +1,60 @@
 #include "PictureCommand.h"
 
-#include "PictureFiles.h"
-#include "ProtocolPrint.h"
+#include "DrawingModule.h"
 #include "core/AnalyzerState.h"
-#include "output/WaveCopy.h"
-#include "render/WaveRender.h"
-#include "view/Pages.h"
+#include "output/PictureFormat.h"
 
-#include <QGuiApplication>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace seiran::cli {
 
 namespace {
 
-void fail(AnalyzerState& state, const QString& message)
+// The folder of this program's file, with a trailing '/'; empty when it cannot be told.
+std::string programFolder()
 {
-    state.log.AddMessage(message);
-    std::fprintf(stderr, "seiran-cli: %s\n", message.toUtf8().constData());
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0)
+        return {};
+    path.resize(std::size_t(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// The drawing module, opened on first use: beside the program (the build folder), else where the
+// installation puts it. Exits with status 1 and the reason when it cannot be used, as a command
+// that draws cannot run without it.
+const DrawingModule& drawingModule()
+{
+    static const DrawingModule* module = [] {
+        const std::string folder = programFolder();
+        std::string tried;
+        for (const std::string& candidate : {folder + kDrawingModuleFile,
+                                             folder + SEIRAN_INSTALLED_MODULE_RELATIVE "/" + kDrawingModuleFile}) {
+            void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                tried += std::string("\n  ") + dlerror();
+                continue;
+            }
+            const auto entry = reinterpret_cast<const DrawingModule* (*)()>(dlsym(handle, kDrawingEntryPoint));
+            const DrawingModule* table = entry ? entry() : nullptr;
+            if (table && table->interfaceVersion == kDrawingInterfaceVersion && table->stateSize == sizeof(AnalyzerState)
+                && table->optionsSize == sizeof(PictureRequestOptions))
+                return table;
+            tried += "\n  " + candidate + ": built for another seiran-cli";
+        }
+        std::fprintf(stderr, "seiran-cli: cannot load the drawing module %s, which pictures and printing need:%s\n",
+                     kDrawingModuleFile, tried.c_str());
+        std::exit(1);
+        return static_cast<const DrawingModule*>(nullptr);
+    }();
+    return *module;
 }
 
 } // namespace
@@ -34,9 +68,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
     }
     if (!drawing)
         return std::make_unique<QCoreApplication>(argc, argv);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return std::make_unique<QGuiApplication>(argc, argv);
+    return std::unique_ptr<QCoreApplication>(drawingModule().makeApplication(argc, argv));
 }
 
 void addPictureOptions(QCommandLineParser& parser)
@@ -91,57 +123,12 @@ PictureRequestOptions pictureOptions(const QCommandLineParser& parser)
 
 int WritePicture(AnalyzerState& state, int page, const PictureRequestOptions& options)
 {
-    PageState& p = state.pages[std::size_t(page)];
-    PageView& view = state.pageViews[std::size_t(page)];
-    ResetCopySettings(p);
-    CopySettings& copy = CopySettingsOf(p);
-    copy.copyPaperText = options.paper;
-    if (options.from.isEmpty()) {
-        // No window: "the current screen" is the whole capture.
-        copy.copyRange = 1;
-        p.zoomFactor = kWholeDataZoomFactor;
-        p.zoomCode = kWholeDataZoomCode;
-    } else {
-        copy.copyRange = 2;
-        copy.copyFromText = options.from;
-        copy.copyToText = options.to;
-    }
-    // The analog rows are placed as a window tall enough for every row would show them.
-    if (view.waveBoxWidth <= 0)
-        ResizeWaveBox(p, view, 1000, 40 + 20 * kMaxRows * 2);
-    if (IsAnalyzerPage(page))
-        UpdateAnalogRows(p, view);
-
-    const WaveCopyJob job = PrepareWaveCopy(state, page);
-    if (!job.ok()) {
-        fail(state, job.error);
-        return 1;
-    }
-    PictureFormat format{};
-    PictureFormatOf(options.file, format);
-    const QByteArray bytes = RenderPicture(format, job.geometry.width, job.geometry.height,
-                                           [&](Canvas& canvas) { DrawWaveCopy(state, job, canvas); });
-    QString error;
-    if (bytes.isEmpty() || !WritePictureFile(options.file, bytes, error)) {
-        fail(state, QStringLiteral("%1 を書き込めません: %2").arg(options.file, error));
-        return 1;
-    }
-    std::printf("picture=%s size=%.2fx%.2fmm from=%d to=%d\n", options.file.toUtf8().constData(),
-                job.geometry.width / 100.0, job.geometry.height / 100.0, job.request.range.from, job.request.range.to);
-    return 0;
+    return drawingModule().writePicture(state, page, options);
 }
 
 int PrintListingToPdf(AnalyzerState& state, const QString& fileName)
 {
-    const ProtocolPrintout printout = ProtocolPrintoutFor(state, kProtocolPage);
-    QString error;
-    if (!PrintProtocolToPdf(printout, fileName, error)) {
-        fail(state, QStringLiteral("%1 を書き込めません: %2").arg(fileName, error));
-        return 1;
-    }
-    state.log.AddMessage(PrintDoneMessage(printout.caption));
-    std::printf("sheets=%d\n", printout.sheetCount());
-    return 0;
+    return drawingModule().printListingToPdf(state, fileName);
 }
 
 } // namespace seiran::cli

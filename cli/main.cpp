@@ -153,6 +153,16 @@ struct ChannelActivity {
     long long first = -1;
 };
 
+// Set bits of a word, counted in the word itself: without a population-count instruction in the
+// baseline instruction set, std::popcount is a library call per word.
+int setBits(std::uint64_t x)
+{
+    x -= (x >> 1U) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2U) & 0x3333333333333333ULL);
+    x = (x + (x >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56U);
+}
+
 ChannelActivity activityOf(const PageState& p, int channel)
 {
     ChannelActivity a;
@@ -177,7 +187,7 @@ ChannelActivity activityOf(const PageState& p, int channel)
             changes &= (std::uint64_t(1) << unsigned(count - w * 64)) - 1;
         if (changes != 0 && a.transitions == 0)
             a.first = w * 64 + std::countr_zero(changes);
-        a.transitions += std::popcount(changes);
+        a.transitions += setBits(changes);
     }
     return a;
 }

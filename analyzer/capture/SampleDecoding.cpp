@@ -328,18 +328,40 @@ int StartUpShift(int deviceType, QStringView hardwareMode, bool compressed, int 
     return late ? 97 : 96;
 }
 
-void TransposeBits64(std::array<std::uint64_t, 64>& a)
+namespace {
+
+// One step of the transpose: the high j columns of row k change places with the low j columns of
+// row k + j, in every block of 2j rows. A constant j lets the compiler unroll and vectorise it.
+template <unsigned J>
+void swapBlocks(std::array<std::uint64_t, 64>& a)
 {
-    // Swap the off-diagonal blocks of 32, then 16, ... then 1 bits: at each step the high
-    // columns of row k change places with the low columns of row k + j.
-    std::uint64_t m = 0x00000000FFFFFFFFULL;
-    for (unsigned j = 32; j != 0; j >>= 1, m ^= m << j) {
-        for (unsigned k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k | j] ^= t;
-            a[k] ^= t << j;
+    constexpr std::uint64_t kMask = [] {
+        std::uint64_t m = 0;
+        for (unsigned bit = 0; bit < 64; ++bit)
+            if ((bit & J) == 0)
+                m |= std::uint64_t(1) << bit;
+        return m;
+    }();
+    for (unsigned k = 0; k < 64; k += 2 * J) {
+        for (unsigned i = k; i < k + J; ++i) {
+            const std::uint64_t t = ((a[i] >> J) ^ a[i + J]) & kMask;
+            a[i + J] ^= t;
+            a[i] ^= t << J;
         }
     }
+}
+
+} // namespace
+
+void TransposeBits64(std::array<std::uint64_t, 64>& a)
+{
+    // Swap the off-diagonal blocks of 32, then 16, ... then 1 bits.
+    swapBlocks<32>(a);
+    swapBlocks<16>(a);
+    swapBlocks<8>(a);
+    swapBlocks<4>(a);
+    swapBlocks<2>(a);
+    swapBlocks<1>(a);
 }
 
 } // namespace seiran

@@ -187,6 +187,20 @@ struct SampleLine {
 SampleLine parseSampleLine(QByteArrayView line, SampleForm form)
 {
     SampleLine s;
+    if (form == SampleForm::Hex && line.size() == 8) {
+        // The line as written: eight digits, the value whole when every one is a digit.
+        std::uint32_t value = 0;
+        unsigned bad = 0;
+        for (int k = 0; k < 8; ++k) {
+            const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(line[k])];
+            bad |= digit;
+            value = (value << 4U) | (digit & 15U);
+        }
+        if (bad < 16) {
+            s.value = value;
+            return s;
+        }
+    }
     if (form == SampleForm::Hex) {
         s.malformed = line.isEmpty() || line.size() > 8;
         int k = 0;
@@ -222,7 +236,29 @@ int readSampleLines(DataFileText::Cursor& cursor, SampleForm form, int count, in
 {
     PlaneFiller fill(planes);
     std::uint32_t last = 0;
-    for (int j = 0; j < count && !cursor.atEnd(); ++j) {
+    int j = 0;
+    if (form == SampleForm::Hex) {
+        // The lines as written, eight digits and CR LF, are read straight from the bytes; the
+        // first line of any other form ends this loop and is read by the one below.
+        const QByteArrayView rest = cursor.rest();
+        const char* at = rest.data();
+        const char* const end = at + rest.size();
+        for (; j < count && end - at >= 10 && at[8] == '\r' && at[9] == '\n'; ++j, at += 10) {
+            std::uint32_t value = 0;
+            unsigned bad = 0;
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(at[k])];
+                bad |= digit;
+                value = (value << 4U) | (digit & 15U);
+            }
+            if (bad >= 16)
+                break;
+            last = value;
+            fill.put(last);
+        }
+        cursor.skipBytes(at - rest.data());
+    }
+    for (; j < count && !cursor.atEnd(); ++j) {
         const SampleLine line = parseSampleLine(cursor.next(), form);
         malformed += line.malformed ? 1 : 0;
         last = line.value;

@@ -67,6 +67,15 @@ LineScan scanLine(QByteArrayView data, qsizetype pos)
     const qsizetype size = data.size();
     std::uint64_t high = 0;
     qsizetype i = pos;
+    // The sample line of most files: eight ASCII characters and its end.
+    if (pos + 9 <= size && (p[pos + 8] == '\r' || p[pos + 8] == '\n')) {
+        std::uint64_t w;
+        std::memcpy(&w, p + pos, 8);
+        const std::uint64_t lf = w ^ (kOnes * '\n');
+        const std::uint64_t cr = w ^ (kOnes * '\r');
+        if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr) | w) & kHigh) == 0)
+            return {pos + 8, true};
+    }
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -119,7 +128,27 @@ DataFileText::DataFileText(QByteArrayView bytes) : m_data(bytes), m_labels(kLabe
     m_firstLines.reserve(std::size_t(std::min<qsizetype>(kIndexedLines, bytes.size() / 2 + 1)));
     qsizetype pos = 0;
     qsizetype line = 0;
-    while (pos < m_data.size()) {
+    const char* const data = m_data.data();
+    const qsizetype size = m_data.size();
+    while (pos < size) {
+        // Past the indexed lines, a run of sample lines as written (eight ASCII characters that
+        // start no label, then CR LF) is counted without looking at them one by one again.
+        if (line >= kIndexedLines) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+            while (size - pos >= 10 && data[pos + 8] == '\r' && data[pos + 9] == '\n' && data[pos] != '(') {
+                std::uint64_t w;
+                std::memcpy(&w, data + pos, 8);
+                const std::uint64_t lf = w ^ (kOnes * '\n');
+                const std::uint64_t cr = w ^ (kOnes * '\r');
+                if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr) | w) & kHigh) != 0)
+                    break;
+                pos += 10;
+                ++line;
+            }
+            if (pos >= size)
+                break;
+        }
         const LineScan scan = scanLine(m_data, pos);
         const qsizetype end = scan.end;
         const QByteArrayView l = m_data.sliced(pos, end - pos);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,8 @@ public:
         // in one pass; skipLine(n) then moves past the n bytes they took and the line's end.
         QByteArrayView rest() const { return m_data.sliced(m_pos); }
         void skipLine(qsizetype n);
+        // Moves n bytes on, for parsers that took whole lines, their ends included, from rest().
+        void skipBytes(qsizetype n) { m_pos = std::min(m_pos + std::max<qsizetype>(n, 0), m_data.size()); }
 
     private:
         friend class DataFileText;

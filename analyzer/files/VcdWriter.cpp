@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "FrontEnd.h"
+#include "capture/SampleDecoding.h"
 #include "core/AnalyzerState.h"
 #include "view/PageLists.h"
 #include "view/PageState.h"
@@ -36,27 +37,13 @@ QString cleanName(QString name)
 }
 
 // The dump's bytes, written through a pointer into a buffer that grows by doubling: a full page
-// is millions of short lines.
+// is millions of short lines. A time step is written through a local pointer into room reserved
+// for the longest step (see step()), so the hot loop keeps no state in memory between bytes.
 class Dump {
 public:
     explicit Dump(qsizetype reserve) { m_out.resize(std::max<qsizetype>(reserve, 4096)); }
 
-    void time(std::int64_t t)
-    {
-        char* at = room(24);
-        *at++ = '#';
-        at = std::to_chars(at, at + 21, t).ptr;
-        *at++ = '\n';
-        m_used = at - m_out.data();
-    }
-    void level(int channel, bool high)
-    {
-        char* at = room(3);
-        at[0] = high ? '1' : '0';
-        at[1] = wireCode(channel);
-        at[2] = '\n';
-        m_used += 3;
-    }
+    void time(std::int64_t t) { m_used = writeTime(room(kTimeBytes), t) - m_out.data(); }
     void line(QByteArrayView text)
     {
         char* at = room(text.size() + 1);
@@ -64,10 +51,22 @@ public:
         at[text.size()] = '\n';
         m_used += text.size() + 1;
     }
+    // Room for `bytes` more; write from the pointer returned, then hand the end to commit().
+    char* reserve(qsizetype bytes) { return room(bytes); }
+    void commit(const char* end) { m_used = end - m_out.data(); }
     QByteArray take()
     {
         m_out.truncate(m_used);
         return std::move(m_out);
+    }
+
+    static constexpr qsizetype kTimeBytes = 24; // '#', at most 20 digits and a sign, '\n'
+    static char* writeTime(char* at, std::int64_t t)
+    {
+        *at++ = '#';
+        at = std::to_chars(at, at + 21, t).ptr;
+        *at++ = '\n';
+        return at;
     }
 
 private:
@@ -117,31 +116,47 @@ Variables variablesOf(const PageState& p, int channels)
     return v;
 }
 
-// Writes the changed channels of one time step: wires one by one, a bus as its whole vector when
-// any of its channels changed. levelOf(c) is the level of channel c at that time.
+// The most bytes the changes of one time step take: a wire is three, a bus of w channels w + 4,
+// and w is at most the page's channels.
+constexpr qsizetype kMaxChangeBytes = 5 * qsizetype(kMaxChannels);
+
+// Writes the changed channels of one time step from `at` on and returns the end: wires one by one,
+// a bus as its whole vector when any of its channels changed. levelOf(c) is the level of channel c
+// at that time.
 template <typename LevelOf>
-void writeChanges(Dump& d, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
+char* writeChanges(char* at, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
 {
     std::uint64_t buses = 0; // bit b: bus b changed
     for (std::uint64_t wires = changed; wires != 0; wires &= wires - 1) {
         const int c = std::countr_zero(wires);
         const int b = vars.busOf[std::size_t(c)];
-        if (b < 0)
-            d.level(c, levelOf(c));
-        else
+        if (b < 0) {
+            at[0] = levelOf(c) ? '1' : '0';
+            at[1] = wireCode(c);
+            at[2] = '\n';
+            at += 3;
+        } else {
             buses |= std::uint64_t(1) << unsigned(b);
+        }
     }
     for (; buses != 0; buses &= buses - 1) {
         const Variables::Bus& bus = vars.buses[std::size_t(std::countr_zero(buses))];
         const int width = std::clamp(bus.width, 0, kMaxChannels);
-        char text[kMaxChannels + 3];
-        text[0] = 'b';
+        at[0] = 'b';
         for (int i = 0; i < width; ++i)
-            text[width - i] = levelOf(bus.first + i) ? '1' : '0';
-        text[width + 1] = ' ';
-        text[width + 2] = wireCode(bus.first);
-        d.line(QByteArrayView(text, width + 3));
+            at[width - i] = levelOf(bus.first + i) ? '1' : '0';
+        at[width + 1] = ' ';
+        at[width + 2] = wireCode(bus.first);
+        at[width + 3] = '\n';
+        at += width + 4;
     }
+    return at;
+}
+
+template <typename LevelOf>
+void writeChanges(Dump& d, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
+{
+    d.commit(writeChanges(d.reserve(kMaxChangeBytes), vars, changed, levelOf));
 }
 
 void header(Dump& d, const PageState& p, int channels, const VcdTimescale& ts, std::int64_t trigger)
@@ -198,8 +213,9 @@ QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
     return d.take();
 }
 
-// Bit-plane pages: per 64-sample word, the samples where any channel changes are found from the
-// words themselves; only those samples are visited.
+// Bit-plane pages: a 64-sample word of every channel at a time, turned sample-major (bit c of
+// word b is channel c at sample b), so that the channels that change at a sample and their levels
+// are one word each; only the samples where some channel changes are visited.
 QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
 {
     const int samples = std::clamp(p.dataCount, 0, kMaxSamples);
@@ -213,27 +229,38 @@ QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
     const std::uint64_t all = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
     writeChanges(d, vars, all, [&](int c) { return p.sampleBits.level(c, 0); });
     d.line("$end");
+    std::array<const std::uint64_t*, kMaxChannels> planes{};
+    for (int c = 0; c < channels; ++c)
+        planes[std::size_t(c)] = p.sampleBits.words(c).data();
     const int words = (samples + 63) / 64;
-    std::array<std::uint64_t, kMaxChannels> changes{};
+    std::array<std::uint64_t, 64> changedAt{}; // channel-major until turned
+    std::array<std::uint64_t, 64> levelAt{};
     for (int w = 0; w < words; ++w) {
         std::uint64_t any = 0;
         for (int c = 0; c < channels; ++c) {
-            const auto plane = p.sampleBits.words(c);
-            const std::uint64_t now = plane[std::size_t(w)];
-            const std::uint64_t carry = w > 0 ? plane[std::size_t(w - 1)] >> 63U : now & 1U;
-            changes[std::size_t(c)] = now ^ ((now << 1U) | carry);
-            any |= changes[std::size_t(c)];
+            const std::uint64_t* plane = planes[std::size_t(c)];
+            const std::uint64_t now = plane[w];
+            const std::uint64_t carry = w > 0 ? plane[w - 1] >> 63U : now & 1U;
+            changedAt[std::size_t(c)] = now ^ ((now << 1U) | carry);
+            levelAt[std::size_t(c)] = now;
+            any |= changedAt[std::size_t(c)];
         }
         if (w == words - 1 && samples % 64 != 0)
             any &= (std::uint64_t(1) << unsigned(samples % 64)) - 1;
+        if (any == 0)
+            continue;
+        // The rows past the page's channels still hold the last turn.
+        std::fill(changedAt.begin() + channels, changedAt.end(), 0);
+        std::fill(levelAt.begin() + channels, levelAt.end(), 0);
+        TransposeBits64(changedAt);
+        TransposeBits64(levelAt);
         for (; any != 0; any &= any - 1) {
             const int b = std::countr_zero(any);
-            d.time((std::int64_t(w) * 64 + b) * ts.perSample);
-            std::uint64_t changed = 0;
-            for (int c = 0; c < channels; ++c)
-                changed |= ((changes[std::size_t(c)] >> unsigned(b)) & 1U) << unsigned(c);
-            writeChanges(d, vars, changed,
-                         [&](int c) { return ((p.sampleBits.words(c)[std::size_t(w)] >> unsigned(b)) & 1U) != 0; });
+            const std::uint64_t levels = levelAt[std::size_t(b)];
+            char* at = d.reserve(Dump::kTimeBytes + kMaxChangeBytes);
+            at = Dump::writeTime(at, (std::int64_t(w) * 64 + b) * ts.perSample);
+            d.commit(writeChanges(at, vars, changedAt[std::size_t(b)],
+                                  [levels](int c) { return ((levels >> unsigned(c)) & 1U) != 0; }));
         }
     }
     d.time(std::int64_t(samples) * ts.perSample);

@@ -4,11 +4,14 @@
 
 #include <QHash>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 namespace seiran::sigrok {
 
@@ -18,7 +21,70 @@ constexpr std::int64_t kChunkSamples = 1 << 16;
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-// ---- the library, loaded once
+// ---- the library, opened on first use
+
+// libsigrokdecode, and the Python run-time behind it, is opened when a decode or the decoder list
+// first needs it rather than when the program starts: most runs never decode with sigrok, and
+// loading Python alone costs more than the rest of a command's start-up.
+struct Api {
+    decltype(&::srd_decoder_get_by_id) decoder_get_by_id = nullptr;
+    decltype(&::srd_decoder_list) decoder_list = nullptr;
+    decltype(&::srd_decoder_load_all) decoder_load_all = nullptr;
+    decltype(&::srd_init) init = nullptr;
+    decltype(&::srd_inst_channel_set_all) inst_channel_set_all = nullptr;
+    decltype(&::srd_inst_new) inst_new = nullptr;
+    decltype(&::srd_inst_stack) inst_stack = nullptr;
+    decltype(&::srd_log_callback_set) log_callback_set = nullptr;
+    decltype(&::srd_log_loglevel_set) log_loglevel_set = nullptr;
+    decltype(&::srd_pd_output_callback_add) pd_output_callback_add = nullptr;
+    decltype(&::srd_session_destroy) session_destroy = nullptr;
+    decltype(&::srd_session_metadata_set) session_metadata_set = nullptr;
+    decltype(&::srd_session_new) session_new = nullptr;
+    decltype(&::srd_session_send) session_send = nullptr;
+    decltype(&::srd_session_start) session_start = nullptr;
+    decltype(&::srd_session_terminate_reset) session_terminate_reset = nullptr;
+    decltype(&::srd_strerror) strerror = nullptr;
+};
+Api srdApi; // filled by openLibrary() before any other use
+
+// Opens the library and finds its functions; false, with the reason, when it cannot. Global, so
+// that the Python extension modules the decoders import find the Python run-time's symbols.
+bool openLibrary(QString& error)
+{
+    void* handle = dlopen(SEIRAN_SIGROKDECODE_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    if (!handle) {
+        error = QStringLiteral("libsigrokdecode could not be loaded: %1").arg(text(dlerror()));
+        return false;
+    }
+    QString missing;
+    const auto find = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+        if (!function)
+            missing = text(name);
+        return function != nullptr;
+    };
+    const bool found = true
+        && find(srdApi.decoder_get_by_id, "srd_decoder_get_by_id")
+        && find(srdApi.decoder_list, "srd_decoder_list")
+        && find(srdApi.decoder_load_all, "srd_decoder_load_all")
+        && find(srdApi.init, "srd_init")
+        && find(srdApi.inst_channel_set_all, "srd_inst_channel_set_all")
+        && find(srdApi.inst_new, "srd_inst_new")
+        && find(srdApi.inst_stack, "srd_inst_stack")
+        && find(srdApi.log_callback_set, "srd_log_callback_set")
+        && find(srdApi.log_loglevel_set, "srd_log_loglevel_set")
+        && find(srdApi.pd_output_callback_add, "srd_pd_output_callback_add")
+        && find(srdApi.session_destroy, "srd_session_destroy")
+        && find(srdApi.session_metadata_set, "srd_session_metadata_set")
+        && find(srdApi.session_new, "srd_session_new")
+        && find(srdApi.session_send, "srd_session_send")
+        && find(srdApi.session_start, "srd_session_start")
+        && find(srdApi.session_terminate_reset, "srd_session_terminate_reset")
+        && find(srdApi.strerror, "srd_strerror");
+    if (!found)
+        error = QStringLiteral("libsigrokdecode could not be loaded: it has no %1").arg(missing);
+    return found;
+}
 
 struct Library {
     bool loaded = false;
@@ -102,17 +168,19 @@ Library& library()
     static Library lib;
     static std::once_flag once;
     std::call_once(once, [] {
-        srd_log_loglevel_set(SRD_LOG_ERR);
-        srd_log_callback_set(logToErrors, nullptr);
-        if (const int rc = srd_init(nullptr); rc != SRD_OK) {
-            lib.error = QStringLiteral("libsigrokdecode could not start: %1").arg(text(srd_strerror(rc)));
+        if (!openLibrary(lib.error))
+            return;
+        srdApi.log_loglevel_set(SRD_LOG_ERR);
+        srdApi.log_callback_set(logToErrors, nullptr);
+        if (const int rc = srdApi.init(nullptr); rc != SRD_OK) {
+            lib.error = QStringLiteral("libsigrokdecode could not start: %1").arg(text(srdApi.strerror(rc)));
             return;
         }
-        if (const int rc = srd_decoder_load_all(); rc != SRD_OK) {
-            lib.error = QStringLiteral("the sigrok decoders could not be loaded: %1").arg(text(srd_strerror(rc)));
+        if (const int rc = srdApi.decoder_load_all(); rc != SRD_OK) {
+            lib.error = QStringLiteral("the sigrok decoders could not be loaded: %1").arg(text(srdApi.strerror(rc)));
             return;
         }
-        for (const GSList* l = srd_decoder_list(); l; l = l->next)
+        for (const GSList* l = srdApi.decoder_list(); l; l = l->next)
             lib.decoders.push_back(describe(static_cast<const srd_decoder*>(l->data)));
         std::sort(lib.decoders.begin(), lib.decoders.end(),
                   [](const DecoderInfo& a, const DecoderInfo& b) { return a.id < b.id; });
@@ -141,7 +209,7 @@ struct Session {
     ~Session()
     {
         if (sess)
-            srd_session_destroy(sess);
+            srdApi.session_destroy(sess);
     }
 };
 
@@ -242,7 +310,7 @@ bool buildStack(Session& session, const PageState& page, const Stack& stack, int
     srd_decoder_inst* below = nullptr;
     for (const StackEntry& entry : stack) {
         const DecoderInfo* info = FindDecoder(entry.decoder);
-        srd_decoder* d = srd_decoder_get_by_id(entry.decoder.toUtf8().constData());
+        srd_decoder* d = srdApi.decoder_get_by_id(entry.decoder.toUtf8().constData());
         if (!info || !d) {
             *error = QStringLiteral("no sigrok decoder '%1'; installed: %2").arg(entry.decoder, installedList());
             return false;
@@ -296,16 +364,16 @@ bool buildStack(Session& session, const PageState& page, const Stack& stack, int
                 }
             }
         }
-        srd_decoder_inst* di = ok ? srd_inst_new(session.sess, d->id, options) : nullptr;
+        srd_decoder_inst* di = ok ? srdApi.inst_new(session.sess, d->id, options) : nullptr;
         if (ok && !di) {
             *error = QStringLiteral("%1 could not be set up with these options").arg(entry.decoder);
             ok = false;
         }
-        if (ok && !below && srd_inst_channel_set_all(di, channels) != SRD_OK) {
+        if (ok && !below && srdApi.inst_channel_set_all(di, channels) != SRD_OK) {
             *error = QStringLiteral("%1 refused its channels").arg(entry.decoder);
             ok = false;
         }
-        if (ok && below && srd_inst_stack(session.sess, below, di) != SRD_OK) {
+        if (ok && below && srdApi.inst_stack(session.sess, below, di) != SRD_OK) {
             *error = QStringLiteral("%1 cannot be stacked on %2").arg(entry.decoder, text(below->decoder->id));
             ok = false;
         }
@@ -539,7 +607,7 @@ DecodeOutcome DecodePage(const PageState& page, double intervalNs, const std::ve
     };
 
     Session session;
-    if (srd_session_new(&session.sess) != SRD_OK)
+    if (srdApi.session_new(&session.sess) != SRD_OK)
         return failed(QStringLiteral("libsigrokdecode could not open a session"));
     std::vector<int> used;
     for (std::size_t s = 0; s < stacks.size(); ++s) {
@@ -547,9 +615,9 @@ DecodeOutcome DecodePage(const PageState& page, double intervalNs, const std::ve
             return outcome;
     }
     const auto rate = std::uint64_t(std::llround(1e9 / intervalNs));
-    srd_session_metadata_set(session.sess, SRD_CONF_SAMPLERATE, g_variant_new_uint64(std::max<std::uint64_t>(rate, 1)));
-    srd_pd_output_callback_add(session.sess, SRD_OUTPUT_ANN, onAnnotation, &session);
-    if (srd_session_start(session.sess) != SRD_OK)
+    srdApi.session_metadata_set(session.sess, SRD_CONF_SAMPLERATE, g_variant_new_uint64(std::max<std::uint64_t>(rate, 1)));
+    srdApi.pd_output_callback_add(session.sess, SRD_OUTPUT_ANN, onAnnotation, &session);
+    if (srdApi.session_start(session.sess) != SRD_OK)
         return failed(QStringLiteral("the decoders could not start"));
 
     const SampleFeed feed(page, used);
@@ -557,19 +625,19 @@ DecodeOutcome DecodePage(const PageState& page, double intervalNs, const std::ve
     std::vector<std::uint8_t> chunk;
     for (std::int64_t at = 0; at < total; at += kChunkSamples) {
         if (progress && !progress(at, total)) {
-            srd_session_terminate_reset(session.sess);
+            srdApi.session_terminate_reset(session.sess);
             outcome.cancelled = true;
             outcome.error = QStringLiteral("cancelled");
             return outcome;
         }
         const std::int64_t n = std::min(kChunkSamples, total - at);
         feed.pack(at, n, chunk);
-        const int rc = srd_session_send(session.sess, std::uint64_t(at), std::uint64_t(at + n), chunk.data(),
+        const int rc = srdApi.session_send(session.sess, std::uint64_t(at), std::uint64_t(at + n), chunk.data(),
                                         std::uint64_t(chunk.size()), std::uint64_t(feed.unitSize()));
         if (rc != SRD_OK)
-            return failed(QStringLiteral("the decoder stopped with an error (%1)").arg(text(srd_strerror(rc))));
+            return failed(QStringLiteral("the decoder stopped with an error (%1)").arg(text(srdApi.strerror(rc))));
     }
-    srd_session_terminate_reset(session.sess);
+    srdApi.session_terminate_reset(session.sess);
     if (progress)
         progress(total, total);
     if (!errors.isEmpty())

@@ -64,7 +64,7 @@ done
 # The programs' packages name the libraries they load and the udev rules.
 seiran_deb=$(ls "$work"/out/seiran_*.deb)
 depends=$(dpkg-deb --field "$seiran_deb" Depends)
-for needed in libqt6core6 libqt6widgets6 libusb-1.0-0 qt6-qpa-plugins seiran-udev; do
+for needed in libqt6core6 libqt6widgets6 libusb-1.0-0 libsigrokdecode4 qt6-qpa-plugins seiran-udev; do
     [[ $depends == *"$needed"* ]] || fail "seiran does not depend on $needed: $depends"
 done
 
@@ -73,7 +73,10 @@ done
 # sanitizer build links the sanitizers' run-time libraries and, unoptimised, more of Qt's.
 sanitized=false
 grep -q '^CMAKE_CXX_FLAGS:STRING=.*-fsanitize=' "$build/CMakeCache.txt" && sanitized=true
-library_names() { tr ',' '\n' | sed 's/(.*//; s/ //g' | grep -v -x -e seiran-udev -e qt6-qpa-plugins -e adduser | sort; }
+# Packages named by hand (what the programs load at run time, the udev rules, adduser) are left out.
+library_names() {
+    tr ',' '\n' | sed 's/(.*//; s/ //g' | grep -v -x -e seiran-udev -e qt6-qpa-plugins -e libsigrokdecode4 -e adduser | sort
+}
 check_libraries() {
     local component=$1 deb=$2 found listed
     $sanitized && return 0

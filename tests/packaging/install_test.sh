@@ -40,6 +40,11 @@ grep -q "ロジアナ１ 測定が終わりました。" "$work/capture.txt" || 
 [ -s "$work/capture.ana" ] || fail "the capture was not saved"
 run "$root/usr/bin/seiran-cli" --simulate 11 open "$work/capture.ana" > "$work/open.txt" || fail "open: $(cat "$work/open.txt")"
 grep -q "データファイルを開きました。" "$work/open.txt" || fail "open: $(cat "$work/open.txt")"
+# A picture from the installed tree: seiran-cli finds its drawing module in lib/seiran.
+[ -f "$root/usr/lib/seiran/seiran-cli-drawing.so" ] || fail "the drawing module is not installed"
+(cd "$work" && run "$root/usr/bin/seiran-cli" --simulate 11 open "$work/capture.ana" --picture capture.svg) \
+    > "$work/picture.txt" 2>&1 || fail "picture: $(cat "$work/picture.txt")"
+[ -s "$work/capture.svg" ] || fail "no picture was written: $(cat "$work/picture.txt")"
 
 # The window program too: one capture on the simulated instrument, drawn into a picture.
 if [ -x "$root/usr/bin/seiran" ]; then

@@ -29,22 +29,6 @@ void paint(QPainter& painter, QPaintDevice& device, int width, int height, const
 
 } // namespace
 
-bool PictureFormatOf(const QString& fileName, PictureFormat& format)
-{
-    const QString lower = fileName.toLower();
-    if (lower.endsWith(QStringLiteral(".emf")))
-        format = PictureFormat::Emf;
-    else if (lower.endsWith(QStringLiteral(".svg")))
-        format = PictureFormat::Svg;
-    else if (lower.endsWith(QStringLiteral(".pdf")))
-        format = PictureFormat::Pdf;
-    else if (lower.endsWith(QStringLiteral(".png")))
-        format = PictureFormat::Png;
-    else
-        return false;
-    return true;
-}
-
 QByteArray RenderPicture(PictureFormat format, int width, int height, const std::function<void(Canvas&)>& draw)
 {
     width = std::max(width, 1);
