@@ -578,6 +578,10 @@ int main(int argc, char* argv[])
         return kUsage;
     }
     const bool openGenerator = command == QLatin1String("open") && cli::opensGeneratorPage(parser, args[1]);
+    if (parser.isSet(QStringLiteral("select-channels")) && !generate && !openGenerator) {
+        std::fprintf(stderr, "seiran-cli: --select-channels works on a generator page: generate, or open a generator file\n");
+        return kUsage;
+    }
     const CaptureOptions options = generate || selftest || openGenerator ? CaptureOptions{} : captureOptions(parser);
     const std::optional<cli::FindRequest> find = generate || selftest || decodeFile ? std::nullopt : cli::findRequest(parser);
     const std::optional<BusRowsOption> bus = generate || selftest || decodeFile ? std::nullopt : cli::busRequest(parser);
