@@ -2,11 +2,17 @@
 // the clipboard and into a file, the refusals in the log.
 
 #include "AnalyzerPanel.h"
+#include "CliFrontEnd.h"
 #include "CopyWaveDialog.h"
 #include "ManualClock.h"
+#include "PictureCommand.h"
+#include "SimulatedInstrument.h"
 #include "WindowFixture.h"
+#include "bus/BusCommands.h"
 #include "capture/RunControl.h"
 #include "core/AnalyzerState.h"
+#include "files/DataFile.h"
+#include "setup/StartUp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +26,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +99,80 @@ TEST(CopyWave, PrintingAnAnalyzerPagePointsToTheCopy)
     ASSERT_NE(print, nullptr);
     print->trigger();
     EXPECT_EQ(window.state().log.lastLine(), QStringLiteral("ロジアナや信号発生では、波形コピーを利用してください。"));
+}
+
+// seiran-cli --picture draws what the window's copy draws: on a compressed page with an analog
+// row, the same curve, scale lines and voltage lines, byte for byte in the metafile.
+TEST(CopyWave, CommandLinePictureOfAnAnalogRowIsTheWindowsCopy)
+{
+    const QString mode = QStringLiteral("圧縮 100MHz 16ch 256Kbit");
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11, mode);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    ASSERT_EQ(state.instrument.HardwareMode, mode);
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
+    PageState& p = state.pages[0];
+    ASSERT_TRUE(p.compressed && p.hasData);
+    // Rows 1 to 8 (channels 0 to 7) become the analog row Analog1, at 10 mV a count.
+    state.gridSelection[0] = GridSelection{0, 0, 1, 8, 0, 1, 0, 8, false};
+    const std::optional<BusProposal> proposal = pmnuBusClick(state, 0);
+    ASSERT_TRUE(proposal);
+    BusDialogResult analog = BusDialogDefaults(state, 0, *proposal);
+    analog.radixChoice = QStringLiteral("Analog1");
+    analog.mvPerDigit[0] = QStringLiteral("10");
+    ASSERT_TRUE(BusDialogOk(state, 0, analog));
+    ASSERT_EQ(p.analogCount, 1);
+    p.voltCursor1 = 200;
+    p.voltCursor2 = 40;
+    window.flushRedraws();
+
+    // The window: 波形コピー of 0 to 2 in the measurement time's unit, saved as a file.
+    QTemporaryDir dir;
+    auto* dialog = window.findChild<app::CopyWaveDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->load(0);
+    dialog->fromField().setText(QStringLiteral("0"));
+    dialog->toField().setText(QStringLiteral("2"));
+    dialog->timeChoice().setChecked(true);
+    dialog->saveCheck().setChecked(true);
+    const QString windowFile = dir.filePath(QStringLiteral("window.emf"));
+    dialog->chooseFile = [&] { return windowFile; };
+    ASSERT_TRUE(dialog->copyWave());
+    const QString data = dir.filePath(QStringLiteral("analog.ana"));
+    ASSERT_TRUE(SaveDataFile(state, 0, data));
+
+    // The command line: a state of its own with no window, the file opened and pictured as
+    // `open analog.ana --picture cli.emf --from 0 --to 2` does.
+    ManualClock cliClock;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_NE(sink, nullptr);
+    cli::CliFrontEnd frontEnd(sink);
+    AnalyzerState cliState(cliClock, frontEnd, rig.folder.path());
+    const auto instrument = sim::makeSimulatedInstrument(11, &cliClock);
+    instrument->setRecording(false);
+    cliState.commands.setUsbTransport(instrument.get());
+    RunStartUp(cliState);
+    ASSERT_TRUE(ChangeHardwareMode(cliState, mode));
+    ASSERT_TRUE(OpenDataFile(cliState, 0, data));
+    cli::PictureRequestOptions picture;
+    picture.file = dir.filePath(QStringLiteral("cli.emf"));
+    picture.from = QStringLiteral("0");
+    picture.to = QStringLiteral("2");
+    const int status = cli::WritePicture(cliState, 0, picture);
+    CloseProgram(cliState);
+    std::fclose(sink);
+    ASSERT_EQ(status, 0);
+
+    QFile windowCopy(windowFile);
+    QFile cliCopy(picture.file);
+    ASSERT_TRUE(windowCopy.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(cliCopy.open(QIODevice::ReadOnly));
+    const QByteArray expected = windowCopy.readAll();
+    const QByteArray got = cliCopy.readAll();
+    EXPECT_GT(expected.size(), 1000);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the command line's picture differs from the window's copy";
 }
 
 } // namespace
