@@ -12,6 +12,7 @@
 #include "WaveImage.h"
 #include "WindowFixture.h"
 #include "cursor/CursorController.h"
+#include "HoverOption.h"
 #include "cursor/HoverReadout.h"
 #include "cursor/Measurement.h"
 #include "view/TimeText.h"
@@ -170,6 +171,13 @@ TEST(MousePaths, RestingOverAWaveformShowsThePulseAndTheCycleAroundIt)
         QCoreApplication::sendEvent(&wave, &hover);
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), expected);
+        // seiran-cli --hover at that time from the trigger prints the same text.
+        const cli::HoverRequest request{channel + state.settings.channelOrigin, double(s - page.triggerPosition) * i,
+                                        QStringLiteral("t")};
+        QString why;
+        const std::optional<QString> line = cli::HoverLine(state, 0, request, &why);
+        ASSERT_TRUE(line) << why.toStdString();
+        EXPECT_EQ(*line, QStringLiteral("hover T=t sample=%1 ").arg(s) + expected);
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     }
