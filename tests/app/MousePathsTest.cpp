@@ -208,6 +208,7 @@ TEST(MousePaths, TheGeneratorPageExplainsItsCellViewAndButtons)
         {panel.imgWave(), u"ドラッグ"},          {panel.btnGenSetH(), u"1 にして"},
         {panel.btnGenSetL(), u"0 にして"},       {panel.btnClock(), u"周期"},
         {panel.btnGenClearSlct(), u"選択を解除"}, {panel.btnAllClear(), u"クリア"},
+        {panel.sgrTrigger(), u"チャンネル番号"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.widget->objectName().toStdString());

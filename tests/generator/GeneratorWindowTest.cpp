@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -190,22 +189,6 @@ void answerFileDialog(QObject* context, const QString& file)
     });
 }
 
-// Presses the button `answer` of the next question box with the mouse; its caption goes to `caption`.
-void answerQuestion(QObject* context, const QString& answer, QString& caption)
-{
-    QTimer::singleShot(0, context, [context, answer, &caption] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            answerQuestion(context, answer, caption); // not up yet
-            return;
-        }
-        caption = box->windowTitle();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == answer)
-                QTest::mouseClick(b, Qt::LeftButton);
-    });
-}
-
 TEST(GeneratorWindow, ChannelNumbersSelectChannelsTheFileKeepsThemAndTheEditButtonsClearThem)
 {
     ManualClock clock;
@@ -274,11 +257,11 @@ TEST(GeneratorWindow, ChannelNumbersSelectChannelsTheFileKeepsThemAndTheEditButt
     // "ALL CLEAR": Cancel keeps the selection, OK clears it.
     QTest::mouseClick(numbers, Qt::LeftButton, {}, numberPoint(16));
     QString caption;
-    answerQuestion(&window, QStringLiteral("キャンセル"), caption);
+    test::AnswerNextQuestion(&window, QStringLiteral("キャンセル"), &caption);
     QTest::mouseClick(panel.btnAllClear(), Qt::LeftButton);
     EXPECT_EQ(caption, QStringLiteral("ALL CLEAR"));
     EXPECT_TRUE(p.channelSelected[15]);
-    answerQuestion(&window, QStringLiteral("OK"), caption);
+    test::AnswerNextQuestion(&window, QStringLiteral("OK"), &caption);
     QTest::mouseClick(panel.btnAllClear(), Qt::LeftButton);
     EXPECT_FALSE(p.channelSelected[15]);
     EXPECT_FALSE(numberShownSelected(numbers, 16));
