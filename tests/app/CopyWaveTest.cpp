@@ -23,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -99,6 +101,41 @@ TEST(CopyWave, PrintingAnAnalyzerPagePointsToTheCopy)
     ASSERT_NE(print, nullptr);
     print->trigger();
     EXPECT_EQ(window.state().log.lastLine(), QStringLiteral("ロジアナや信号発生では、波形コピーを利用してください。"));
+    // The menu entries read as they stand, without "...".
+    EXPECT_EQ(print->text(), QStringLiteral("印刷(&P)"));
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("mnuCopyWave"))->text(), QStringLiteral("波形コピー(&W)"));
+}
+
+// A typed time that is no number ("1.2.3") stops OK with the conversion error box, not a log
+// line, and the dialog stays open to correct it.
+TEST(CopyWave, ATimeThatIsNoNumberShowsTheConversionErrorBox)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
+    auto* dialog = window.findChild<app::CopyWaveDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const int linesBefore = state.log.lineCount();
+    QString caption;
+    QString text;
+    bool openAfterError = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ASSERT_TRUE(dialog->isVisible());
+        dialog->fromField().clear();
+        QTest::keyClicks(&dialog->fromField(), QStringLiteral("1.2.3"));
+        dialog->toField().clear();
+        QTest::keyClicks(&dialog->toField(), QStringLiteral("5"));
+        test::AnswerNextQuestion(dialog, QStringLiteral("OK"), &caption, &text);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        openAfterError = dialog->isVisible();
+        dialog->reject();
+    });
+    window.findChild<QAction*>(QStringLiteral("mnuCopyWave"))->trigger();
+    EXPECT_TRUE(openAfterError);
+    EXPECT_EQ(text, QStringLiteral("'1.2.3' は有効な浮動小数点数値ではありません。"));
+    EXPECT_EQ(state.log.lineCount(), linesBefore);
 }
 
 // seiran-cli --picture draws what the window's copy draws: on a compressed page with an analog

@@ -16,8 +16,13 @@
 #include "view/Pages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -329,6 +334,45 @@ TEST(ProtocolPageWindow, ItsQuestionsAreCaptionedClear)
     QTest::mouseClick(panel.btnClear(), Qt::LeftButton);
     EXPECT_EQ(caption, QStringLiteral("CLEAR"));
     EXPECT_EQ(ProtocolListing(state).lines.size(), 0U);
+}
+
+// The definition's open and save-as dialogs, chosen from the definition list with the keyboard,
+// start at the name "*.ptc".
+TEST(ProtocolPageWindow, DefinitionDialogsStartAtStarPtc)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    window.showPage(kProtocolPage);
+    app::ProtocolPanel& panel = window.protocolPanel();
+    QComboBox* list = panel.cmbProtocol();
+    for (const QString& command : {kPtcOpenCommand, kPtcSaveAsCommand}) {
+        SCOPED_TRACE(command.toStdString());
+        const int index = list->findText(command);
+        ASSERT_GT(index, 0);
+        {
+            const QSignalBlocker block(list);
+            list->setCurrentIndex(index - 1);
+        }
+        QString name;
+        QString caption;
+        bool seen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            caption = dialog->windowTitle();
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name = edit->text();
+            dialog->reject();
+        });
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(caption, command);
+        EXPECT_EQ(name, QStringLiteral("*.ptc"));
+    }
 }
 
 } // namespace
