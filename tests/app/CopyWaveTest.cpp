@@ -2,6 +2,7 @@
 // the clipboard and into a file, the refusals in the log.
 
 #include "AnalyzerPanel.h"
+#include "CursorPanel.h"
 #include "CliFrontEnd.h"
 #include "CopyWaveDialog.h"
 #include "ManualClock.h"
@@ -10,6 +11,8 @@
 #include "WindowFixture.h"
 #include "bus/BusCommands.h"
 #include "capture/RunControl.h"
+#include "cursor/CursorController.h"
+#include "cursor/StateDisplay.h"
 #include "core/AnalyzerState.h"
 #include "files/DataFile.h"
 #include "setup/StartUp.h"
@@ -210,6 +213,36 @@ TEST(CopyWave, CommandLinePictureOfAnAnalogRowIsTheWindowsCopy)
     EXPECT_GT(expected.size(), 1000);
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the command line's picture differs from the window's copy";
+}
+
+// The copy's heading shows the state grid's range as the grid shows it, typed in the grid with
+// the keyboard, not rebuilt from the numbers read out of it.
+TEST(CopyWave, HeadingShowsTheStateRangeAsTyped)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
+    app::CursorGrid* grid = window.analyzerPanel().cursorPanel()->sgrState();
+    ASSERT_NE(grid, nullptr);
+    const QPoint range = grid->visualItemRect(grid->item(1, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, range);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, range);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("7-"));
+    ASSERT_EQ(window.analyzerPanel().cursors().stateCells(0).range, QStringLiteral("7-"));
+    ASSERT_NE(StateRangeText(state.pages[0]), QStringLiteral("7-"));
+
+    auto* dialog = window.findChild<app::CopyWaveDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->load(0);
+    ASSERT_TRUE(dialog->copyWave());
+    const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    EXPECT_TRUE(svg.contains(QStringLiteral(">7-<").toUtf8())) << "no range text 7- in the heading";
+    EXPECT_FALSE(svg.contains(StateRangeText(state.pages[0]).prepend(u'>').append(u'<').toUtf8()));
 }
 
 } // namespace
