@@ -7,13 +7,18 @@
 
 namespace seiran::cli {
 
-namespace {
-
-// A time text in nanoseconds: a decimal number followed by n, u, µ (micro sign), μ (Greek mu),
-// m or nothing before the S of seconds, in any case.
-std::optional<double> nanoseconds(const QString& text)
+std::optional<int> parseBoundedInt(const QString& text, int min, int max)
 {
-    static const QRegularExpression kTime(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)\\s*([nuµμm]?)s\\s*$"),
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || text.trimmed() != text || v < min || v > max)
+        return std::nullopt;
+    return int(v);
+}
+
+std::optional<double> parseTimeNanoseconds(const QString& text)
+{
+    static const QRegularExpression kTime(QStringLiteral("^\\s*([-+]?[0-9]+(?:\\.[0-9]+)?)\\s*([nuµμm]?)s\\s*$"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = kTime.match(text);
     if (!m.hasMatch())
@@ -33,27 +38,16 @@ std::optional<double> nanoseconds(const QString& text)
     return value * scale;
 }
 
-} // namespace
-
-std::optional<int> parseBoundedInt(const QString& text, int min, int max)
-{
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok || text.trimmed() != text || v < min || v > max)
-        return std::nullopt;
-    return int(v);
-}
-
 int findInterval(const QStringList& intervals, const QString& text)
 {
     const int exact = int(intervals.indexOf(text));
     if (exact >= 0)
         return exact;
-    const std::optional<double> wanted = nanoseconds(text);
+    const std::optional<double> wanted = parseTimeNanoseconds(text);
     if (!wanted)
         return -1;
     for (int i = 0; i < intervals.size(); ++i) {
-        const std::optional<double> entry = nanoseconds(intervals[i]);
+        const std::optional<double> entry = parseTimeNanoseconds(intervals[i]);
         // List entries are whole nanoseconds; a relative tolerance absorbs decimal spellings.
         if (entry && std::fabs(*entry - *wanted) <= 1e-9 * std::max(*entry, 1.0))
             return i;

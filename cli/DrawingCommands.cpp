@@ -8,6 +8,10 @@
 #include "ProtocolPrint.h"
 #include "core/AnalyzerState.h"
 #include "output/WaveCopy.h"
+#include "capture/Compare.h"
+#include "cursor/CursorOverlay.h"
+#include "render/RecordingCanvas.h"
+#include "render/RowLayout.h"
 #include "render/WaveRender.h"
 #include "view/Pages.h"
 
@@ -50,11 +54,24 @@ int writePicture(AnalyzerState& state, int page, const PictureRequestOptions& op
         copy.copyFromText = options.from;
         copy.copyToText = options.to;
     }
-    // The analog rows are placed as a window tall enough for every row would show them.
+    // The page is laid out and drawn as the window draws it before its copy, in a window tall
+    // enough for every row: the rows, the analog rows' places and their scale lines come from that
+    // drawing, which nobody sees, and the voltage readout from the cursors placed after it.
     if (view.waveBoxWidth <= 0)
         ResizeWaveBox(p, view, 1000, 40 + 20 * kMaxRows * 2);
-    if (IsAnalyzerPage(page))
-        UpdateAnalogRows(p, view);
+    if (IsAnalyzerPage(page)) {
+        LayoutPage(p, view);
+        RecordingCanvas unseen(view.waveBoxWidth, view.waveBoxHeight);
+        RedrawHooks hooks;
+        hooks.loadCompareView = [&state, page](PageState& target, bool reference) {
+            LoadCompareView(state, page, target, reference);
+        };
+        RedrawPage(p, view, unseen, RedrawInputsFor(state, page), hooks);
+        // Placing the cursors writes the voltage readout into the analog rows' names, as the
+        // window's cursors do after every drawing; the picture's name column shows it.
+        CursorOverlay cursors;
+        PlaceCursorLines(p, view, cursors);
+    }
 
     const WaveCopyJob job = PrepareWaveCopy(state, page);
     if (!job.ok()) {

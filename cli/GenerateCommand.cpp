@@ -51,6 +51,7 @@ struct GenerateOptions {
     bool range = false;
     int stopAfterMs = -1;
     int capturePage = -1;
+    std::optional<std::vector<int>> selection; // --select-channels
 };
 
 // The options as far as they can be checked before start-up; nothing after a message.
@@ -81,6 +82,7 @@ std::optional<GenerateOptions> readOptions(const QCommandLineParser& parser)
         return std::nullopt;
     }
     o.interval = parser.value(QStringLiteral("interval"));
+    o.selection = channelSelectionOption(parser);
     if (parser.isSet(QStringLiteral("times"))) {
         const QString t = parser.value(QStringLiteral("times"));
         o.times = t.compare(QLatin1String("once"), Qt::CaseInsensitive) == 0 ? kOnce
@@ -387,6 +389,10 @@ void addGenerateOptions(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("times"), QStringLiteral("generate: 1回 (once, the default) or 連続 (continuous)."), QStringLiteral("TIMES")});
     parser.addOption({QStringLiteral("data-count"), QStringLiteral("generate: cells played on a cell page (depth/8, /4, /2 or the depth)."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("range"), QStringLiteral("generate: on a range page, the played range as two times in the unit of the generation time (0-12.8)."), QStringLiteral("START-END")});
+    parser.addOption({QStringLiteral("select-channels"),
+                      QStringLiteral("generate, open (generator page): select these channels as the page's channel-number column does "
+                                     "(numbers as the page shows them, separated by commas; none for no channel). --save keeps the selection."),
+                      QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("capture-page"), QStringLiteral("generate, loop-back mode: also capture what is played on this analyzer page and compare; with 1回 the capture is armed before the pass starts."), QStringLiteral("Q")});
 }
 
@@ -423,11 +429,15 @@ int runGenerate(AnalyzerState& state, ManualClock& clock, const QString& mode, c
             usage(QStringLiteral("bad --pattern: ") + error);
         return finish(kUsage);
     }
+    if (o.selection && !applyChannelSelection(state, o.page, *o.selection))
+        return finish(kUsage);
     const bool rangePage = state.instrument.module(p.PageModule).ModuleRangeMode;
     const int first = rangePage ? p.GenStartCell : 0;
     const int last = rangePage ? p.GenEndCell : p.GenDataCount - 1;
-    if (!(rangePage && p.GenRangeError))
+    if (!(rangePage && p.GenRangeError)) {
         printPattern(state, o.page, first, last);
+        printChannelSelection(state, o.page);
+    }
 
     const std::uint32_t failuresBefore = state.commands.failureCount();
     // A single pass is short: the capture is armed first so that the pass falls inside it. A

@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "core/AnalyzerState.h"
 #include "files/DataFile.h"
+#include "generator/ChannelNumbers.h"
 #include "generator/GeneratorCells.h"
 #include "setup/StartUp.h"
 #include "view/Pages.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace seiran::cli {
 
@@ -72,6 +74,7 @@ int runOpenGenerator(AnalyzerState& state, const QString& mode, const QString& f
         }
         page = *asked;
     }
+    const std::optional<std::vector<int>> selection = channelSelectionOption(parser);
     const auto finish = [&](int status) {
         CloseProgram(state);
         return status;
@@ -88,7 +91,10 @@ int runOpenGenerator(AnalyzerState& state, const QString& mode, const QString& f
     const OpenResult opened = OpenDataFile(state, page, fileName);
     if (!opened)
         return finish(kFailed); // the log or the error box says why
+    if (selection && !applyChannelSelection(state, page, *selection))
+        return finish(kUsage);
     printGeneratorPage(state, page);
+    printChannelSelection(state, page);
     QStringList why;
     if (opened.missing > 0)
         why << QStringLiteral("the file ends early: %1 cells it announces are missing").arg(opened.missing);
@@ -102,6 +108,46 @@ int runOpenGenerator(AnalyzerState& state, const QString& mode, const QString& f
     const PictureRequestOptions picture = pictureOptions(parser);
     const bool pictured = picture.file.isEmpty() || WritePicture(state, page, picture) == 0;
     return finish(why.isEmpty() && saved && pictured ? 0 : kFailed);
+}
+
+std::optional<std::vector<int>> channelSelectionOption(const QCommandLineParser& parser)
+{
+    if (!parser.isSet(QStringLiteral("select-channels")))
+        return std::nullopt;
+    const QString text = parser.value(QStringLiteral("select-channels"));
+    std::vector<int> numbers;
+    if (text == QLatin1String("none"))
+        return numbers;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const std::optional<int> n = parseBoundedInt(item.trimmed(), 0, kMaxChannels);
+        if (!n) {
+            complain(QStringLiteral("--select-channels takes channel numbers separated by commas (2,5), or none; not '%1'").arg(text));
+            std::exit(kUsage);
+        }
+        numbers.push_back(*n);
+    }
+    return numbers;
+}
+
+bool applyChannelSelection(AnalyzerState& state, int page, const std::vector<int>& numbers)
+{
+    const int origin = state.settings.channelOrigin;
+    std::vector<int> channels;
+    for (int n : numbers)
+        channels.push_back(n - origin);
+    if (SelectGeneratorChannels(state, page, channels))
+        return true;
+    const int count = state.pages[std::size_t(page)].channelCount;
+    complain(QStringLiteral("--select-channels: the page has channels %1 to %2").arg(origin).arg(origin + count - 1));
+    return false;
+}
+
+void printChannelSelection(const AnalyzerState& state, int page)
+{
+    QStringList numbers;
+    for (int c : SelectedGeneratorChannels(state, page))
+        numbers << QString::number(c + state.settings.channelOrigin);
+    std::printf("channels selected=%s\n", numbers.isEmpty() ? "none" : numbers.join(QLatin1Char(',')).toUtf8().constData());
 }
 
 bool saveGeneratorPage(AnalyzerState& state, int page, const QCommandLineParser& parser)

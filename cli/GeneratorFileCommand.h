@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -23,6 +25,17 @@ bool opensGeneratorPage(const QCommandLineParser& parser, const QString& fileNam
 int runOpenGenerator(AnalyzerState& state, const QString& mode, const QString& fileName,
                      const QCommandLineParser& parser,
                      const std::function<int(AnalyzerState&, const QString& mode)>& startUp);
+
+// --select-channels LIST of generate and of open on a generator page: the channels (numbered as
+// the page shows them, separated by commas, or "none") selected as the page's channel-number
+// column selects them. Nothing when the option is not given; exits with status 2 after a message
+// when the text is no such list.
+std::optional<std::vector<int>> channelSelectionOption(const QCommandLineParser& parser);
+// Selects exactly those channels on the page; false after a message naming the page's channels
+// when one is not on it.
+bool applyChannelSelection(AnalyzerState& state, int page, const std::vector<int>& numbers);
+// "channels selected=2,5" (or "=none"): the page's selection as the file keeps it.
+void printChannelSelection(const AnalyzerState& state, int page);
 
 // generate --save FILE: writes the generator page after the run; true when nothing was asked or
 // the file was written.

@@ -11,6 +11,7 @@
 #include "FindOption.h"
 #include "GenerateCommand.h"
 #include "GeneratorFileCommand.h"
+#include "HoverOption.h"
 #include "PictureCommand.h"
 #include "RemoteOption.h"
 #include "SelftestCommand.h"
@@ -535,6 +536,7 @@ int main(int argc, char* argv[])
     cli::addGenerateOptions(parser);
     cli::addFindOptions(parser);
     cli::addBusOptions(parser);
+    cli::addHoverOptions(parser);
     cli::addPictureOptions(parser);
     cli::addSelftestOptions(parser);
     parser.addOption({QStringLiteral("test-cable"), QStringLiteral("With --simulate: plug in the test cable, the generator's outputs on the analyzer's inputs.")});
@@ -588,10 +590,20 @@ int main(int argc, char* argv[])
         return kUsage;
     }
     const bool openGenerator = command == QLatin1String("open") && cli::opensGeneratorPage(parser, args[1]);
+    if (parser.isSet(QStringLiteral("select-channels")) && !generate && !openGenerator) {
+        std::fprintf(stderr, "seiran-cli: --select-channels works on a generator page: generate, or open a generator file\n");
+        return kUsage;
+    }
     const CaptureOptions options = generate || selftest || openGenerator ? CaptureOptions{} : captureOptions(parser);
     const std::optional<cli::FindRequest> find = generate || selftest || decodeFile ? std::nullopt : cli::findRequest(parser);
     const std::optional<BusRowsOption> bus = generate || selftest || decodeFile ? std::nullopt : cli::busRequest(parser);
     const cli::PictureRequestOptions picture = cli::pictureOptions(parser);
+    const std::vector<cli::HoverRequest> hovers =
+        generate || selftest || openGenerator ? std::vector<cli::HoverRequest>{} : cli::hoverRequests(parser);
+    if (parser.isSet(QStringLiteral("hover")) && (generate || selftest || openGenerator)) {
+        std::fprintf(stderr, "seiran-cli: --hover works on an analyzer page: capture, or open an analyzer file\n");
+        return kUsage;
+    }
 
     ManualClock clock;
     cli::CliFrontEnd frontEnd;
@@ -691,6 +703,7 @@ int main(int argc, char* argv[])
         output(bool(find), QStringLiteral("--find"), [&] { return cli::runFind(state, options.page, *find); });
         output(printFile, QStringLiteral("--pdf"),
                [&] { return cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))); });
+        output(!hovers.empty(), QStringLiteral("--hover"), [&] { return cli::runHover(state, options.page, hovers); });
         output(!picture.file.isEmpty(), QStringLiteral("--picture"),
                [&] { return cli::WritePicture(state, options.page, picture); });
         if (!skipped.isEmpty())

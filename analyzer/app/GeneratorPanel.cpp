@@ -8,6 +8,7 @@
 #include "WaveImage.h"
 #include "core/AnalyzerState.h"
 #include "generator/CellEdit.h"
+#include "generator/ChannelNumbers.h"
 #include "generator/GeneratorCells.h"
 #include "generator/GeneratorControls.h"
 #include "generator/GeneratorDraw.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace seiran::app {
 
@@ -38,6 +40,7 @@ constexpr int kViewTop = 72;
 constexpr int kControlHeight = 26;
 constexpr int kGap = 10;
 constexpr int kChannelColumnWidth = 96;
+constexpr int kNumberColumnWidth = 40;
 
 QLabel* makeLabel(const QString& text, QWidget* parent)
 {
@@ -83,14 +86,14 @@ void loadCombo(QComboBox* combo, const QStringList& items, int index)
 
 } // namespace
 
-// The channel names beside the cell view (or the analyzer-style view), row for row. A press on a
-// name selects its row and a drag with the button held extends the selection, as on the analyzer
-// pages' signal list; selected names are drawn white on navy.
-class GeneratorChannelColumn final : public QWidget {
+// A column of cells beside the cell view (or the analyzer-style view), row for row with it: a
+// fixed header over the rows, the rows moved up as the view scrolls.
+class GeneratorRowColumn : public QWidget {
 public:
-    GeneratorChannelColumn(AnalyzerState& state, QWidget* parent) : QWidget(parent), m_state(state)
+    GeneratorRowColumn(AnalyzerState& state, QWidget* parent, const char* name, QString header)
+        : QWidget(parent), m_state(state), m_header(std::move(header))
     {
-        setObjectName(QStringLiteral("sgrSignal"));
+        setObjectName(QLatin1String(name));
     }
     // firstChannel: the channel in the first row (from 1); offsetY: pixels the rows are moved up.
     void showRows(int page, int firstChannel, int offsetY)
@@ -100,18 +103,21 @@ public:
         m_offsetY = offsetY;
         update();
     }
-    SignalListSelection& selection(int page)
-    {
-        return m_selections[std::size_t(std::clamp(page - kFirstGeneratorPage, 0, kGeneratorPageCount - 1))];
-    }
 
 protected:
+    struct Cell {
+        QString text;
+        bool selected = false;
+    };
+    // The cell of a row (from 1, as rowAt gives it).
+    virtual Cell cellAt(int row) const = 0;
+    virtual Qt::Alignment cellAlignment() const { return Qt::AlignLeft | Qt::AlignVCenter; }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().window());
         const PageState& p = m_state.pages[std::size_t(m_page)];
-        const SignalListSelection& selected = selection(m_page);
         const QColor line(160, 160, 160);
         for (int c = m_first; c <= p.channelCount; ++c) {
             const int top = CellRowTop(c - m_first + 1) - m_offsetY;
@@ -120,9 +126,9 @@ protected:
             if (top + kCellRowPitch < kCellRowsTop)
                 continue;
             const QRect cell(0, top, width() - 1, kCellRowPitch - 1);
-            paintGridCell(painter, cell, p.signalName[std::size_t(c - 1)],
-                          SignalRowSelected(selected, c) ? CellLook::Selected : CellLook::Normal,
-                          Qt::AlignLeft | Qt::AlignVCenter);
+            const Cell content = cellAt(c);
+            paintGridCell(painter, cell, content.text, content.selected ? CellLook::Selected : CellLook::Normal,
+                          cellAlignment());
             painter.setPen(line);
             painter.drawRect(cell);
         }
@@ -132,7 +138,46 @@ protected:
         painter.setPen(line);
         painter.drawRect(header);
         painter.setPen(Qt::black);
-        painter.drawText(header, Qt::AlignCenter, QStringLiteral("信号名"));
+        painter.drawText(header, Qt::AlignCenter, m_header);
+    }
+
+    // The row number (from 1) under y as drawn; 0 on the header and below the last channel.
+    int rowAt(int y) const
+    {
+        if (y < kCellRowsTop)
+            return 0;
+        const int row = m_first + (y + m_offsetY - kCellRowsTop) / kCellRowPitch;
+        return row <= m_state.pages[std::size_t(m_page)].channelCount ? row : 0;
+    }
+
+    AnalyzerState& m_state;
+    int m_page = kFirstGeneratorPage;
+
+private:
+    QString m_header;
+    int m_first = 1;
+    int m_offsetY = 0;
+};
+
+// The channel names (sgrSignal). A press on a name selects its row and a drag with the button
+// held extends the selection, as on the analyzer pages' signal list; selected names are drawn
+// white on navy.
+class GeneratorChannelColumn final : public GeneratorRowColumn {
+public:
+    GeneratorChannelColumn(AnalyzerState& state, QWidget* parent)
+        : GeneratorRowColumn(state, parent, "sgrSignal", QStringLiteral("信号名"))
+    {
+    }
+    SignalListSelection& selection(int page)
+    {
+        return m_selections[std::size_t(std::clamp(page - kFirstGeneratorPage, 0, kGeneratorPageCount - 1))];
+    }
+
+protected:
+    Cell cellAt(int row) const override
+    {
+        const auto& selections = m_selections[std::size_t(std::clamp(m_page - kFirstGeneratorPage, 0, kGeneratorPageCount - 1))];
+        return {m_state.pages[std::size_t(m_page)].signalName[std::size_t(row - 1)], SignalRowSelected(selections, row)};
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -156,21 +201,36 @@ protected:
     }
 
 private:
-    // The signal-name number (the channel, from 1) of the row under y as drawn; 0 on the header
-    // and below the last channel.
-    int rowAt(int y) const
+    std::array<SignalListSelection, kGeneratorPageCount> m_selections{};
+};
+
+// The channel numbers (the first column of sgrTrigger): a left press on a number selects its
+// channel or takes the selection away again; selected channels are drawn white on navy. "1", "0",
+// "選択解除" and "ALL CLEAR" clear the selection, and the numbers are written again.
+class GeneratorChannelNumbers final : public GeneratorRowColumn {
+public:
+    GeneratorChannelNumbers(AnalyzerState& state, QWidget* parent)
+        : GeneratorRowColumn(state, parent, "sgrTrigger", QStringLiteral("CH"))
     {
-        if (y < kCellRowsTop)
-            return 0;
-        const int row = m_first + (y + m_offsetY - kCellRowsTop) / kCellRowPitch;
-        return row <= m_state.pages[std::size_t(m_page)].channelCount ? row : 0;
+        setToolTip(QStringLiteral("チャンネル番号を押すと、そのチャンネルを選択します（もう一度押すと解除）。"
+                                  "選択はファイルに保存され、「1」「0」「選択解除」「ALL CLEAR」で解除されます。"));
     }
 
-    AnalyzerState& m_state;
-    int m_page = kFirstGeneratorPage;
-    int m_first = 1;
-    int m_offsetY = 0;
-    std::array<SignalListSelection, kGeneratorPageCount> m_selections{};
+protected:
+    Cell cellAt(int row) const override
+    {
+        const ChannelNumberCell cell = GeneratorChannelNumberCell(m_state, m_page, row - 1);
+        return {cell.text, cell.selected};
+    }
+    Qt::Alignment cellAlignment() const override { return Qt::AlignCenter; }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int row = rowAt(int(event->position().y()));
+        if (event->button() == Qt::LeftButton && row >= 1 && GeneratorChannelNumberClick(m_state, m_page, row - 1))
+            update();
+        QWidget::mousePressEvent(event);
+    }
 };
 
 GeneratorPanel::GeneratorPanel(AnalyzerState& state, QWidget* parent)
@@ -201,6 +261,7 @@ GeneratorPanel::GeneratorPanel(AnalyzerState& state, QWidget* parent)
     , m_edtGenEndTime(new QLineEdit(this))
     , m_lblEndTimeUnit(new QLabel(this))
     , m_channels(new GeneratorChannelColumn(state, this))
+    , m_numbers(new GeneratorChannelNumbers(state, this))
     , m_imgWave(new GeneratorCellView(state, this))
     , m_imgWave2(new WaveImage(this))
     , m_scrhCells(new QScrollBar(Qt::Horizontal, this))
@@ -263,6 +324,8 @@ GeneratorPanel::GeneratorPanel(AnalyzerState& state, QWidget* parent)
 
 QWidget* GeneratorPanel::sgrSignal() const { return m_channels; }
 
+QWidget* GeneratorPanel::sgrTrigger() const { return m_numbers; }
+
 SignalListSelection& GeneratorPanel::signalSelection(int page) { return m_channels->selection(page); }
 
 void GeneratorPanel::namesChanged() { m_channels->update(); }
@@ -291,10 +354,11 @@ void GeneratorPanel::placeControls()
     placeCaptioned(m_lblZoom, m_cmbGenZoom, x + kGap, kRowTwoTop, 92);
 
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int viewLeft = kLeft + kChannelColumnWidth + 2;
+    const int viewLeft = kLeft + kChannelColumnWidth + kNumberColumnWidth + 2;
     const int viewWidth = std::max(width() - viewLeft - bar - 8, 60);
     const int viewHeight = std::max(height() - kViewTop - bar - 4, 80);
     m_channels->setGeometry(kLeft, kViewTop, kChannelColumnWidth, viewHeight);
+    m_numbers->setGeometry(kLeft + kChannelColumnWidth, kViewTop, kNumberColumnWidth, viewHeight);
     m_imgWave->setGeometry(viewLeft, kViewTop, viewWidth, viewHeight);
     m_imgWave2->setGeometry(viewLeft, kViewTop, viewWidth, viewHeight);
     m_scrhCells->setGeometry(viewLeft, kViewTop + viewHeight, viewWidth, bar);
@@ -416,6 +480,7 @@ void GeneratorPanel::redrawPage()
         m_imgWave->setScroll(m_scrhCells->value(), m_scrvCells->value());
         m_imgWave->redraw(m_page);
         m_channels->showRows(m_page, 1, m_scrvCells->value());
+        m_numbers->showRows(m_page, 1, m_scrvCells->value());
     } else {
         PageView& view = m_state.pageViews[std::size_t(m_page)];
         {
@@ -424,6 +489,7 @@ void GeneratorPanel::redrawPage()
         }
         loadScrollBars();
         m_channels->showRows(m_page, p.firstRow + 1, 0);
+        m_numbers->showRows(m_page, p.firstRow + 1, 0);
         m_imgWave2->update();
     }
     m_edtGenTime->setText(p.GenTimeText);
@@ -459,7 +525,7 @@ void GeneratorPanel::btnGenStopClick()
 
 void GeneratorPanel::afterPageEdit()
 {
-    // The channel names are written again with the selection cleared, and the page drawn.
+    // The page drawn again, and the channel numbers with it (their selection may have gone).
     redrawPage();
 }
 

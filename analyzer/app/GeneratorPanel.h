@@ -16,6 +16,7 @@ namespace seiran::app {
 
 class GeneratorCellView;
 class GeneratorChannelColumn;
+class GeneratorChannelNumbers;
 class WaveImage;
 struct SignalListSelection;
 
@@ -56,6 +57,8 @@ public:
     QScrollBar* scrhCells() const { return m_scrhCells; }
     // The signal name column beside the view: a press and a drag select rows of names.
     QWidget* sgrSignal() const;
+    // The channel numbers beside the names: a press selects or deselects a channel.
+    QWidget* sgrTrigger() const;
     // The name rows selected on a generator page (the Edit menu's rows).
     SignalListSelection& signalSelection(int page);
     // The names changed (cut or pasted): the column shows them again.
@@ -119,6 +122,7 @@ private:
     QLineEdit* m_edtGenEndTime;
     QLabel* m_lblEndTimeUnit;
     GeneratorChannelColumn* m_channels;
+    GeneratorChannelNumbers* m_numbers;
     GeneratorCellView* m_imgWave;
     WaveImage* m_imgWave2;
     QScrollBar* m_scrhCells; // the cell box's bars

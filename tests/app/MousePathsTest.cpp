@@ -12,6 +12,7 @@
 #include "WaveImage.h"
 #include "WindowFixture.h"
 #include "cursor/CursorController.h"
+#include "HoverOption.h"
 #include "cursor/HoverReadout.h"
 #include "cursor/Measurement.h"
 #include "view/TimeText.h"
@@ -170,6 +171,13 @@ TEST(MousePaths, RestingOverAWaveformShowsThePulseAndTheCycleAroundIt)
         QCoreApplication::sendEvent(&wave, &hover);
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), expected);
+        // seiran-cli --hover at that time from the trigger prints the same text.
+        const cli::HoverRequest request{channel + state.settings.channelOrigin, double(s - page.triggerPosition) * i,
+                                        QStringLiteral("t")};
+        QString why;
+        const std::optional<QString> line = cli::HoverLine(state, 0, request, &why);
+        ASSERT_TRUE(line) << why.toStdString();
+        EXPECT_EQ(*line, QStringLiteral("hover T=t sample=%1 ").arg(s) + expected);
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     }
@@ -200,6 +208,7 @@ TEST(MousePaths, TheGeneratorPageExplainsItsCellViewAndButtons)
         {panel.imgWave(), u"ドラッグ"},          {panel.btnGenSetH(), u"1 にして"},
         {panel.btnGenSetL(), u"0 にして"},       {panel.btnClock(), u"周期"},
         {panel.btnGenClearSlct(), u"選択を解除"}, {panel.btnAllClear(), u"クリア"},
+        {panel.sgrTrigger(), u"チャンネル番号"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.widget->objectName().toStdString());

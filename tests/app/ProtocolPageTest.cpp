@@ -16,8 +16,13 @@
 #include "view/Pages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -280,6 +285,94 @@ TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
     QTest::mouseClick(panel.btnAnalysis(), Qt::LeftButton);
     ASSERT_EQ(ProtocolListing(state).lines.size(), 2 * first + 1);
     EXPECT_TRUE(ProtocolListing(state).lines[first].text.isEmpty());
+}
+
+// The protocol page's two questions come up captioned "CLEAR", as its button reads: the display
+// question of a long analysis, and CLEAR's own; Cancel keeps the listing, OK clears it.
+TEST(ProtocolPageWindow, ItsQuestionsAreCaptionedClear)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    app::AnalyzerPanel& analyzer = window.analyzerPanel();
+    const int interval = analyzer.cmbAnaInterval()->findText(QStringLiteral("100nS"));
+    ASSERT_GE(interval, 0);
+    analyzer.cmbAnaInterval()->setCurrentIndex(interval);
+    analyzer.cmbAnaIntervalChange(interval);
+    ASSERT_TRUE(test::CaptureWithRunButton(rig, clock));
+
+    window.showPage(kProtocolPage);
+    app::ProtocolPanel& panel = window.protocolPanel();
+    const auto choose = [&](const char* name) {
+        const int index = panel.cmbProtocol()->findText(QString::fromUtf8(name));
+        ASSERT_GE(index, 0);
+        panel.cmbProtocol()->setCurrentIndex(index);
+        panel.cmbProtocolChange(index);
+    };
+    // SPI over the whole capture: thousands of clock edges, so the display question comes first.
+    choose("SPI.ptc");
+    QString caption;
+    QString text;
+    test::AnswerNextQuestion(&window, QStringLiteral("キャンセル"), &caption, &text);
+    QTest::mouseClick(panel.btnAnalysis(), Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("CLEAR"));
+    EXPECT_EQ(text, QStringLiteral("解析結果の表示に時間がかかります。表示しますか？"));
+
+    choose("I2C.ptc");
+    QTest::mouseClick(panel.btnAnalysis(), Qt::LeftButton);
+    const std::size_t listed = ProtocolListing(state).lines.size();
+    ASSERT_GT(listed, 0U);
+    caption.clear();
+    test::AnswerNextQuestion(&window, QStringLiteral("キャンセル"), &caption, &text);
+    QTest::mouseClick(panel.btnClear(), Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("CLEAR"));
+    EXPECT_EQ(text, QStringLiteral("解析結果をクリアしますか？"));
+    EXPECT_EQ(ProtocolListing(state).lines.size(), listed);
+    caption.clear();
+    test::AnswerNextQuestion(&window, QStringLiteral("OK"), &caption, &text);
+    QTest::mouseClick(panel.btnClear(), Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("CLEAR"));
+    EXPECT_EQ(ProtocolListing(state).lines.size(), 0U);
+}
+
+// The definition's open and save-as dialogs, chosen from the definition list with the keyboard,
+// start at the name "*.ptc".
+TEST(ProtocolPageWindow, DefinitionDialogsStartAtStarPtc)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    window.showPage(kProtocolPage);
+    app::ProtocolPanel& panel = window.protocolPanel();
+    QComboBox* list = panel.cmbProtocol();
+    for (const QString& command : {kPtcOpenCommand, kPtcSaveAsCommand}) {
+        SCOPED_TRACE(command.toStdString());
+        const int index = list->findText(command);
+        ASSERT_GT(index, 0);
+        {
+            const QSignalBlocker block(list);
+            list->setCurrentIndex(index - 1);
+        }
+        QString name;
+        QString caption;
+        bool seen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            caption = dialog->windowTitle();
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name = edit->text();
+            dialog->reject();
+        });
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(caption, command);
+        EXPECT_EQ(name, QStringLiteral("*.ptc"));
+    }
 }
 
 } // namespace

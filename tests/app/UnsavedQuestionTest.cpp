@@ -3,10 +3,12 @@
 
 #include "AnalyzerPanel.h"
 #include "DisplayBox.h"
+#include "GeneratorPanel.h"
 #include "ManualClock.h"
 #include "WindowFixture.h"
 #include "core/AnalyzerState.h"
 #include "files/SettingsFile.h"
+#include "view/Pages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +36,7 @@ struct Answers {
     QString file;
     QStringList questions;
     int fileDialogs = 0;
+    QStringList otherDialogs; // the titles of other dialogs, cancelled
     QTimer timer;
     QWidget* handled = nullptr;
 
@@ -62,6 +65,9 @@ struct Answers {
                 dialog->selectFile(file);
                 static_cast<QDialog*>(dialog)->accept();
             }
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            otherDialogs << other->windowTitle();
+            other->reject();
         }
     }
 };
@@ -150,6 +156,40 @@ TEST(UnsavedQuestion, TheDisplaySettingsTurnTheQuestionOff)
     // The choice is kept for the next start.
     LoadSettings(state);
     EXPECT_FALSE(state.settings.askUnsaved);
+}
+
+// The hardware and interface dialogs would reset the pages: a pattern drawn on a generator page
+// and in no file is asked about first, the dialog opening only when the user goes on.
+TEST(UnsavedQuestion, HardwareAndInterfaceAskAboutAPatternInNoFile)
+{
+    ManualClock clock;
+    test::SimulatedWindow rig(clock, 11);
+    app::MainWindow& window = *rig.window;
+    AnalyzerState& state = window.state();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showPage(kFirstGeneratorPage);
+    QTest::mouseClick(window.generatorPanel().btnClock(), Qt::LeftButton);
+    QTest::mouseClick(window.generatorPanel().btnGenSetH(), Qt::LeftButton);
+    ASSERT_TRUE(state.controls.pageUnsaved[std::size_t(kFirstGeneratorPage)]);
+    for (const char* menu : {"mnuHardwareSettings", "mnuInterfaceSettings"}) {
+        SCOPED_TRACE(menu);
+        {
+            Answers answers;
+            answers.answer = QStringLiteral("キャンセル");
+            action(window, menu)->trigger();
+            ASSERT_EQ(answers.questions.size(), 1);
+            EXPECT_TRUE(answers.questions[0].contains(QStringLiteral("保存されていません")));
+            EXPECT_TRUE(answers.otherDialogs.isEmpty()) << "the dialog opened after Cancel";
+        }
+        {
+            Answers answers;
+            answers.answer = QStringLiteral("保存しない(&N)");
+            action(window, menu)->trigger();
+            EXPECT_EQ(answers.questions.size(), 1);
+            EXPECT_EQ(answers.otherDialogs.size(), 1); // the dialog itself, cancelled
+        }
+    }
 }
 
 } // namespace

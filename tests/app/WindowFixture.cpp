@@ -7,7 +7,11 @@
 #include "protocol/ProtocolState.h"
 #include "setup/HardwareModes.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QDir>
@@ -46,6 +50,23 @@ SimulatedWindow::SimulatedWindow(Clock& clock, int deviceType, const QString& mo
 SimulatedWindow::~SimulatedWindow()
 {
     window.reset(); // closes the instrument before it goes
+}
+
+void AnswerNextQuestion(QObject* context, const QString& button, QString* caption, QString* text)
+{
+    QTimer::singleShot(0, context, [context, button, caption, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            AnswerNextQuestion(context, button, caption, text); // not up yet
+            return;
+        }
+        *caption = box->windowTitle();
+        if (text)
+            *text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
 }
 
 bool CaptureWithRunButton(SimulatedWindow& rig, ManualClock& clock)

@@ -35,6 +35,10 @@ struct SimulatedWindow {
     std::unique_ptr<app::MainWindow> window;
 };
 
+// The next question box (an OK/Cancel box of the window) answered by a mouse click on the button
+// reading `button` once it is up; its caption and text go to the strings given.
+void AnswerNextQuestion(QObject* context, const QString& button, QString* caption, QString* text = nullptr);
+
 // RUN on page 0 pressed with the mouse, the clock run until the capture has ended and the page
 // drawn. False when the capture did not end within a minute of simulated time.
 bool CaptureWithRunButton(SimulatedWindow& rig, ManualClock& clock);

@@ -24,6 +24,26 @@ TEST(CliOptions, IntervalSpellings)
         EXPECT_EQ(findInterval(kIntervals, QString::fromUtf8(c.text)), c.index) << c.text;
 }
 
+TEST(CliOptions, SignedTimes)
+{
+    struct Case {
+        const char* text;
+        double ns; // -1e18: refused
+    };
+    const Case cases[] = {
+        {"0us", 0},        {"2us", 2000},     {"-300ns", -300}, {"+1.5mS", 1.5e6}, {"2.5µs", 2500},
+        {"1μS", 1000},     {"1s", 1e9},       {"-0.1ms", -1e5}, {"2", -1e18},      {"us", -1e18},
+        {"--2us", -1e18},  {"2 u s", -1e18},  {"1e3ns", -1e18}, {"", -1e18},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> ns = parseTimeNanoseconds(QString::fromUtf8(c.text));
+        if (c.ns == -1e18)
+            EXPECT_FALSE(ns) << c.text;
+        else
+            EXPECT_DOUBLE_EQ(ns.value_or(-1e18), c.ns) << c.text;
+    }
+}
+
 TEST(CliOptions, TriggerPositions)
 {
     struct Case {

@@ -3,6 +3,7 @@
 
 #include "EditRig.h"
 #include "generator/CellEdit.h"
+#include "generator/ChannelNumbers.h"
 #include "generator/GeneratorCells.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,55 @@ TEST(CellSelectionMarks, RangesAcrossWordsAndLimits)
     s.clear(64, 128);
     EXPECT_FALSE(s.marked(64, 128));
     EXPECT_TRUE(s.marked(64, 1000));
+}
+
+TEST(ChannelNumbers, NumbersFollowTheOriginAndTheRowsAndClicksToggleTheSelection)
+{
+    EditRig rig(8, 256);
+    AnalyzerState& s = rig.state;
+    PageState& p = rig.page();
+    p.channelSelected.fill(false);
+    // Rows: channels 0 and 1 alone, then channels 2 to 5 as one row, then 6 and 7.
+    p.rowCount = 4;
+    p.rowChannelCount[0] = 1;
+    p.rowChannelCount[1] = 1;
+    p.rowChannelCount[2] = 4;
+    p.rowChannelCount[3] = 1;
+    struct Case {
+        int origin;
+        int row;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, "0"}, Case{1, 0, "1"}, Case{0, 2, "5-2"}, Case{1, 2, "6-3"}, Case{0, 3, "6"},
+                          Case{0, 4, ""}, Case{0, -1, ""}}) {
+        s.settings.channelOrigin = c.origin;
+        EXPECT_EQ(GeneratorChannelNumberCell(s, kPage, c.row).text, QString::fromUtf8(c.text)) << c.origin << " " << c.row;
+    }
+
+    // A single channel toggles; a row of several selects all its channels, then deselects them all.
+    EXPECT_TRUE(GeneratorChannelNumberClick(s, kPage, 1));
+    EXPECT_TRUE(p.channelSelected[1]);
+    EXPECT_TRUE(GeneratorChannelNumberCell(s, kPage, 1).selected);
+    EXPECT_TRUE(GeneratorChannelNumberClick(s, kPage, 1));
+    EXPECT_FALSE(p.channelSelected[1]);
+    p.channelSelected[3] = true; // one of the row's channels, not its first
+    EXPECT_TRUE(GeneratorChannelNumberClick(s, kPage, 2));
+    for (int c = 2; c <= 5; ++c)
+        EXPECT_TRUE(p.channelSelected[std::size_t(c)]) << c;
+    EXPECT_TRUE(GeneratorChannelNumberCell(s, kPage, 2).selected);
+    EXPECT_TRUE(GeneratorChannelNumberClick(s, kPage, 2));
+    for (int c = 2; c <= 5; ++c)
+        EXPECT_FALSE(p.channelSelected[std::size_t(c)]) << c;
+    EXPECT_FALSE(GeneratorChannelNumberClick(s, kPage, 4));
+    EXPECT_FALSE(GeneratorChannelNumberClick(s, 0, 0)); // an analyzer page is not this column's
+
+    // The command line's choice: exactly the channels given, or nothing when one is not on the page.
+    EXPECT_TRUE(SelectGeneratorChannels(s, kPage, {0, 7}));
+    EXPECT_EQ(SelectedGeneratorChannels(s, kPage), (std::vector<int>{0, 7}));
+    EXPECT_FALSE(SelectGeneratorChannels(s, kPage, {3, 8}));
+    EXPECT_EQ(SelectedGeneratorChannels(s, kPage), (std::vector<int>{0, 7}));
+    EXPECT_TRUE(SelectGeneratorChannels(s, kPage, {}));
+    EXPECT_TRUE(SelectedGeneratorChannels(s, kPage).empty());
 }
 
 } // namespace
