@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace seiran::sim {
@@ -84,6 +86,15 @@ std::vector<Unclaimed> g_unclaimed;
 std::vector<Uncounted> g_dropped;
 
 } // namespace
+
+bool contractChecking()
+{
+    static const bool on = [] {
+        const char* value = std::getenv("SEIRAN_SIM_CONTRACT");
+        return value == nullptr || std::strcmp(value, "off") != 0;
+    }();
+    return on;
+}
 
 void watchContractBreaches(bool on)
 {
