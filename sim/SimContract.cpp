@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace seiran::sim {
@@ -68,15 +70,31 @@ struct Unclaimed {
     std::string text;
 };
 
-// Bounded: a run that breaches on every frame must not grow without end.
+// Bounded: a run that breaches on every frame must not grow without end. Breaches past the bound
+// are only counted, per instrument, so that a test taking them all leaves none behind.
 constexpr std::size_t kMaxUnclaimed = 256;
+
+struct Uncounted {
+    const void* instrument;
+    std::uint64_t lastSerial;
+    std::size_t count;
+};
 
 std::atomic<bool> g_watching{false};
 std::mutex g_mutex;
 std::vector<Unclaimed> g_unclaimed;
-std::size_t g_dropped = 0;
+std::vector<Uncounted> g_dropped;
 
 } // namespace
+
+bool contractChecking()
+{
+    static const bool on = [] {
+        const char* value = std::getenv("SEIRAN_SIM_CONTRACT");
+        return value == nullptr || std::strcmp(value, "off") != 0;
+    }();
+    return on;
+}
 
 void watchContractBreaches(bool on)
 {
@@ -94,10 +112,13 @@ std::vector<std::string> takeUnclaimedBreaches()
     std::vector<std::string> out;
     for (const Unclaimed& u : g_unclaimed)
         out.push_back(u.text);
-    if (g_dropped > 0)
-        out.push_back("and " + std::to_string(g_dropped) + " more");
+    std::size_t dropped = 0;
+    for (const Uncounted& d : g_dropped)
+        dropped += d.count;
+    if (dropped > 0)
+        out.push_back("and " + std::to_string(dropped) + " more");
     g_unclaimed.clear();
-    g_dropped = 0;
+    g_dropped.clear();
     return out;
 }
 
@@ -111,16 +132,26 @@ void noteBreach(const void* instrument, std::uint64_t serial, const ContractErro
         return;
     }
     const std::lock_guard lock(g_mutex);
-    if (g_unclaimed.size() < kMaxUnclaimed)
+    if (g_unclaimed.size() < kMaxUnclaimed) {
         g_unclaimed.push_back({instrument, serial, error.text()});
-    else
-        ++g_dropped;
+        return;
+    }
+    const auto d = std::find_if(g_dropped.begin(), g_dropped.end(),
+                                [instrument](const Uncounted& u) { return u.instrument == instrument; });
+    if (d == g_dropped.end()) {
+        g_dropped.push_back({instrument, serial, 1});
+    } else {
+        d->lastSerial = serial;
+        ++d->count;
+    }
 }
 
 void claimBreaches(const void* instrument, std::uint64_t upToSerial)
 {
     const std::lock_guard lock(g_mutex);
     std::erase_if(g_unclaimed, [&](const Unclaimed& u) { return u.instrument == instrument && u.serial <= upToSerial; });
+    // Serials grow, so the counted breaches of an instrument are taken when its last one is.
+    std::erase_if(g_dropped, [&](const Uncounted& d) { return d.instrument == instrument && d.lastSerial <= upToSerial; });
 }
 
 } // namespace detail

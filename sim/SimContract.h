@@ -46,6 +46,11 @@ struct ContractError {
 // not a command the host sends over USB.
 int tableParamBytes(int code);
 
+// Whether the simulated instruments check the contract: on, unless the environment variable
+// SEIRAN_SIM_CONTRACT is "off" (read once per process). Off exists only to measure what the checks
+// cost; an instrument that does not check acts on every frame it can decode and records no breach.
+bool contractChecking();
+
 // Every breach any simulated instrument of this process saw and no test took, kept only while
 // watching is on (the test programs turn it on; the other programs report breaches as they come).
 void watchContractBreaches(bool on);

@@ -245,6 +245,8 @@ void SimInstrument::spend(std::int64_t ns)
 
 void SimInstrument::breach(ContractRule rule, std::string detail)
 {
+    if (!contractChecking())
+        return;
     ++m_contractErrorCount;
     ContractError error{rule, std::move(detail)};
     detail::noteBreach(this, ++m_breachSerial, error);
@@ -341,6 +343,8 @@ void SimInstrument::watchConfiguration(int code, int paramBytes)
 
 bool SimInstrument::frameKeepsContract(int module, int code, int paramBytes, int sequence, int wordTwo)
 {
+    if (!contractChecking())
+        return true;
     const bool newer = isNewerGeneration();
     // Text only for a breach: a frame that keeps the contract costs no allocation.
     const auto what = [&] { return "command " + hex(code) + " to module " + std::to_string(module); };
@@ -563,6 +567,8 @@ int SimInstrument::readPipe(int endpoint, std::span<std::uint8_t> buffer)
 
 bool SimInstrument::checkVendorOut(int request, int length)
 {
+    if (!contractChecking())
+        return true;
     const bool newer = isNewerGeneration();
     int expected = -1;
     bool newerOnly = true;
@@ -637,6 +643,8 @@ bool SimInstrument::vendorOut(int request, std::span<const std::uint8_t> data)
 
 bool SimInstrument::checkVendorIn(int request, int length)
 {
+    if (!contractChecking())
+        return true;
     const bool newer = isNewerGeneration();
     int expected = -1;
     switch (request) {

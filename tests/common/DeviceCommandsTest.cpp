@@ -1,3 +1,4 @@
+#include "ContractWatch.h"
 #include "DeviceCommands.h"
 #include "DeviceMessages.h"
 #include "MessageLog.h"
@@ -6,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
 
 using namespace seiran;
+using seiran::sim::ContractRule;
 using seiran::sim::SimInstrument;
 using seiran::sim::SimRecord;
 using seiran::sim::TransferKind;
@@ -61,12 +64,14 @@ public:
 
 class DeviceTest : public ::testing::Test {
 protected:
-    void attach(int deviceType)
+    // A freshly powered instrument on a fresh host: both count frames from the start.
+    void attach(int deviceType, int slot = 3)
     {
+        state = DeviceState{};
         instrument = std::make_unique<SimInstrument>(deviceType, nullptr);
         auto owned = std::make_unique<PatternModule>();
         module = owned.get();
-        instrument->installModule(3, std::move(owned));
+        instrument->installModule(slot, std::move(owned));
         device.setUsbTransport(instrument.get());
         ASSERT_EQ(device.openUsb(), OpenCode::Opened);
         instrument->clearRecords();
@@ -113,6 +118,9 @@ TEST_F(DeviceTest, OlderFramesChooseTheirEndpointByLength)
             EXPECT_EQ(frames[0].bytes[5], 0x11);
         }
         EXPECT_EQ(module->lastParams, std::vector<std::uint32_t>(params.begin(), params.begin() + c.byteCount / 4));
+        // 0x21 takes 8 bytes: the instrument reports every other count as a breach, while the
+        // host frames whatever it is given.
+        EXPECT_EQ(test::takeBreachRules(*instrument), std::vector<ContractRule>{ContractRule::ParamCount});
     }
     EXPECT_EQ(statusPolls(), 0);
     EXPECT_EQ(state.CommandSequence, 0);
@@ -122,7 +130,7 @@ TEST_F(DeviceTest, OlderFramesChooseTheirEndpointByLength)
 TEST_F(DeviceTest, CommandWordIsTruncatedToSixteenBits)
 {
     attach(7);
-    device.SendCommand(17, 0x22, 0); // 17 * 4096 + 0x22 = 0x11022 -> 0x1022, module 1
+    device.SendCommand(17, 0x22, 8); // 17 * 4096 + 0x22 = 0x11022 -> 0x1022, module 1
     const auto frames = instrument->frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].module, 1);
@@ -141,8 +149,10 @@ TEST_F(DeviceTest, NewerFrameCarriesSequenceAndIsAcknowledgedInOnePoll)
     const std::vector<std::uint8_t> expected{0x10, 0x30, 1, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A};
     EXPECT_EQ(frames[0].bytes, expected);
     EXPECT_EQ(frames[0].endpoint, 2);
-    EXPECT_EQ(frames[1].bytes.size(), 6u); // ByteCount 0 is a multiple of 8: accepted
+    EXPECT_EQ(frames[1].bytes.size(), 6u); // ByteCount 0 is a multiple of 8: the host sends it
     EXPECT_EQ(frames[1].sequence, 2);
+    // ... although 0x11 takes 8 bytes: the instrument acknowledges the frame and reports the count.
+    EXPECT_EQ(test::takeBreachRules(*instrument), std::vector<ContractRule>{ContractRule::ParamCount});
     EXPECT_EQ(statusPolls(), 2);           // one poll per command when acknowledged at once
     EXPECT_EQ(state.CommandSequence, 2);
     EXPECT_TRUE(log.lines().isEmpty());
@@ -170,8 +180,9 @@ TEST_F(DeviceTest, NewerRefusesByteCountsThatAreNoMultipleOfEight)
 TEST_F(DeviceTest, SequenceWrapsFrom255ToZero)
 {
     attach(10);
-    state.CommandSequence = 254;
-    device.SendCommand(3, cmd::kArmTrigger, 8);
+    for (int frame = 1; frame <= 255; ++frame)
+        device.SendCommand(3, cmd::kArmTrigger, 8);
+    ASSERT_EQ(state.CommandSequence, 255);
     ASSERT_EQ(instrument->acknowledgedSequence(), 0); // frame 255 taken, expects 0 next
     instrument->clearRecords();
 
@@ -230,6 +241,7 @@ TEST_F(DeviceTest, NewerDataPhaseFollowsFirmwareLevel)
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
         attach(11);
+        instrument->setFirmwareLevel(level);
         state.DeviceStatus.bytes[2] = std::uint8_t(level);
         std::array<std::uint32_t, 512> dest{};
         device.ReceiveData(3, cmd::kMemoryBlock, 2048, dest);
@@ -256,15 +268,16 @@ TEST_F(DeviceTest, NewerDataPhaseFollowsFirmwareLevel)
 
 TEST_F(DeviceTest, OlderReceiveOfFourBytesStoresExactlyOneWord)
 {
-    attach(4);
+    // The status of a built-in slot of types 6 to 9 is 4 bytes.
+    attach(7, 8);
     std::array<std::uint32_t, 2> dest{0xDEADBEEFu, 0xDEADBEEFu};
-    device.ReceiveData(3, cmd::kModuleStatus, 4, dest);
+    device.ReceiveData(8, cmd::kModuleStatus, 4, dest);
     EXPECT_EQ(dest[0], patternWord(cmd::kModuleStatus, 0));
     EXPECT_EQ(dest[1], 0xDEADBEEFu);
 
     const auto& records = instrument->records();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].bytes, (std::vector<std::uint8_t>{0x30, 0x30})); // the command word only
+    EXPECT_EQ(records[0].bytes, (std::vector<std::uint8_t>{0x30, 0x80})); // the command word only
     EXPECT_EQ(records[0].endpoint, 2);
     EXPECT_EQ(records[1].kind, SimRecord::Kind::PipeRead);
     EXPECT_EQ(records[1].endpoint, 0x85);
@@ -373,6 +386,10 @@ TEST_F(DeviceTest, DriverPathReportsFailedTransfersWhileDiagnosticsAreOn)
                 // Nothing arrived: the destination is cleared, not left with stale words.
                 EXPECT_EQ(dest, (std::array<std::uint32_t, 2>{0, 0}));
             }
+            // The host reads on after a failed announcement, which the instrument never saw.
+            const std::vector<ContractRule> expected = c.kind == TransferKind::VendorOut
+                ? std::vector<ContractRule>{ContractRule::DataPhase} : std::vector<ContractRule>{};
+            EXPECT_EQ(test::takeBreachRules(*instrument), expected);
         }
     }
 }
@@ -381,12 +398,11 @@ TEST_F(DeviceTest, ShortReadKeepsWhatArrivedAndClearsTheRest)
 {
     attach(11);
     instrument->shortenNextRead(5);
-    std::array<std::uint32_t, 4> dest{1, 1, 1, 1};
-    device.ReceiveData(3, cmd::kCapturedEntries, 16, dest);
-    EXPECT_EQ(dest[0], patternWord(cmd::kCapturedEntries, 0));
-    EXPECT_EQ(dest[1], std::uint32_t(PatternModule::byteAt(cmd::kCapturedEntries, 4)));
-    EXPECT_EQ(dest[2], 0u);
-    EXPECT_EQ(dest[3], 0u);
+    std::vector<std::uint32_t> dest(512, 1);
+    device.ReceiveData(3, cmd::kMemoryBlock, 2048, dest);
+    EXPECT_EQ(dest[0], patternWord(cmd::kMemoryBlock, 0));
+    EXPECT_EQ(dest[1], std::uint32_t(PatternModule::byteAt(cmd::kMemoryBlock, 4)));
+    EXPECT_EQ(std::count(dest.begin() + 2, dest.end(), 0u), 510);
 }
 
 TEST_F(DeviceTest, OpenSetsDeviceTypeAndResetsPipesOnTheDriverPath)

@@ -60,6 +60,26 @@ void ServerRelay::sendCommand(int module, int command, int byteCount, std::span<
 void ServerRelay::receiveData(int module, int command, int byteCount, std::span<std::uint32_t> dest)
 {
     m_requests.push_back({false, module, command, byteCount, {}});
+    if (command == cmd::kAllModuleStatus || command == cmd::kAllModuleProperty) {
+        // The instrument has no such read: a server gathers the sixteen words from each slot's own
+        // read (4 bytes on the built-in slots of types 6 to 9).
+        const int type = m_state.DeviceType;
+        for (int slot = 0; slot < 16 && std::size_t(slot) < dest.size(); ++slot) {
+            const bool builtInOfOlder = type >= 6 && type <= 9 && slot >= 8;
+            std::array<std::uint32_t, 2> words{};
+            if (command == cmd::kAllModuleStatus) {
+                m_commands.ReceiveData(slot, cmd::kModuleStatus, builtInOfOlder ? 4 : 8, words);
+                dest[std::size_t(slot)] = words[0];
+            } else if (type >= 10 || builtInOfOlder) {
+                m_commands.ReceiveData(slot, cmd::kModuleProperty, builtInOfOlder ? 4 : 8, words);
+                dest[std::size_t(slot)] = words[0];
+            } else {
+                m_commands.ReceiveData(slot, cmd::kModuleStatus, 8, words);
+                dest[std::size_t(slot)] = words[1];
+            }
+        }
+        return;
+    }
     m_commands.ReceiveData(module, command, byteCount, dest);
 }
 

@@ -231,6 +231,8 @@ TEST_P(ServerConfigBlock, BlockOf1024BytesIsCutForTheGeneration)
     const ConfigBlockCase c = GetParam();
     DispatcherRig rig(c.type);
     ASSERT_TRUE(rig.login(kA));
+    // A block belongs to a download, which the analyzer opens with 0xF1.
+    ASSERT_TRUE(rig.send(commandRequest(10, 0, 0xF1), kA));
     rig.instrument->clearRecords();
     const Bytes block = patternBytes(1024, c.type);
     ASSERT_TRUE(rig.send(commandRequest(11, 0, 0xF7, block), kA));

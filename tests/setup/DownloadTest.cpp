@@ -127,6 +127,7 @@ TEST(Download, OlderInstrumentsUsePairsOrCommandBlocksByFirmwareLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         DownloadFixture f(7, "200MHz 8ch 32Kbit");
+        f.instrument->setFirmwareLevel(c.level); // what start-up read from the status block
         f.state.device.DeviceStatus.bytes[2] = std::uint8_t(c.level);
         f.writeFile("TK-B3_200m8ch32k.ttf", {64 * 5 + 3, 16, 1255579});
         DownloadConfiguration(f.state);

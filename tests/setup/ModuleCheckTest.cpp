@@ -1,7 +1,10 @@
 #include "SetupFixture.h"
+#include "CommandCodes.h"
 #include "setup/ModuleCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace seiran;
 using namespace seiran::setuptest;
@@ -221,7 +224,12 @@ TEST(CheckModules, GeneratorDepthsAndRangeModes)
 TEST(CheckModules, NoModuleRetriesOnceAfterAnFpgaReset)
 {
     SetupFixture f(11);
-    f.state.device.CommandSequence = 40;
+    // Forty frames into the session: host and instrument both stand at sequence number 40.
+    std::array<std::uint32_t, 2> words{};
+    for (int i = 0; i < 40; ++i)
+        f.state.commands.ReceiveData(8, cmd::kModuleProperty, 8, words);
+    ASSERT_EQ(f.state.device.CommandSequence, 40);
+    f.instrument->clearRecords();
     CheckModules(f.state);
     EXPECT_TRUE(f.state.instrument.NoModule);
     EXPECT_EQ(f.state.log.lines(), QStringList{QStringLiteral("モジュールが見つかりません。")});

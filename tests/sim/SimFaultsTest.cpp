@@ -24,10 +24,22 @@ public:
     void read(int, std::span<std::uint8_t> answer) override { std::fill(answer.begin(), answer.end(), std::uint8_t(0x5A)); }
 };
 
+// A frame of a newer instrument as the host writes it: a read request with its byte count in
+// word 2 (0x30, 0x31 and 0x38 8 bytes, 0x33 a block of 2048), or a command with word 2 at 0 and
+// its 8 parameter bytes.
 std::vector<std::uint8_t> newerFrame(int module, int code, int sequence)
 {
     const int word = module * 4096 + code;
-    return {std::uint8_t(word), std::uint8_t(word >> 8), std::uint8_t(sequence), std::uint8_t(sequence >> 8), 8, 0};
+    std::vector<std::uint8_t> frame{std::uint8_t(word), std::uint8_t(word >> 8), std::uint8_t(sequence),
+                                    std::uint8_t(sequence >> 8), 0, 0};
+    if (code == cmd::kModuleStatus || code == cmd::kCapturedEntries || code == cmd::kPointerWord) {
+        frame[4] = 8;
+    } else if (code == cmd::kMemoryBlock) {
+        frame[5] = 2048 >> 8;
+    } else {
+        frame.resize(frame.size() + 8, 0);
+    }
+    return frame;
 }
 
 struct PointCase {

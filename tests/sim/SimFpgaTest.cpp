@@ -2,6 +2,7 @@
 // format, damaged streams, the fault switches and the FPGA reset.
 
 #include "CommandCodes.h"
+#include "ContractWatch.h"
 #include "SimAnalyzerModule.h"
 #include "SimulatedInstrument.h"
 #include "WireHost.h"
@@ -107,32 +108,36 @@ TEST(SimFpga, DamagedDownloadsLeaveConfDoneLow)
         bool swapLines;              // two data lines change places in the file
         std::function<void(Plan&)> damage;
         bool nStatusAfter;
+        // What the instrument sees of the damage as a breach of the download's format.
+        std::vector<ContractRule> breaches;
     };
     auto erasePart = [](Transfer::Part part) {
         return [part](Plan& p) { std::erase_if(p, [part](const Transfer& t) { return t.part == part; }); };
     };
     const Case cases[] = {
         {"one byte dropped", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", false,
-         [](Plan& p) { p[5].data.pop_back(); }, false},
+         [](Plan& p) { p[5].data.pop_back(); }, false, {ContractRule::VendorLength}},
         {"one block sent twice", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", false,
-         [](Plan& p) { p.insert(p.begin() + 20, p.begin() + 16, p.begin() + 32); }, false},
-        {"two lines swapped", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", true, nullptr, false},
-        {"trailer missing", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", false, erasePart(Transfer::Part::Trailer), false},
-        {"no padding", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", false, erasePart(Transfer::Part::Padding), true},
+         [](Plan& p) { p.insert(p.begin() + 20, p.begin() + 16, p.begin() + 32); }, false, {}},
+        {"two lines swapped", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", true, nullptr, false, {}},
+        {"trailer missing", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", false, erasePart(Transfer::Part::Trailer), false, {}},
+        {"no padding", 11, DataFormat::NewerBlocks, "TK-C4_200m16ch32k", false, erasePart(Transfer::Part::Padding), true, {}},
         {"eight bytes lost", 4, DataFormat::Line, "100M16C1K_S", false,
-         [&](Plan& p) { p.erase(p.begin() + std::ptrdiff_t(dataCount(p) / 2)); }, false},
+         [&](Plan& p) { p.erase(p.begin() + std::ptrdiff_t(dataCount(p) / 2)); }, false,
+         {ContractRule::ConfigFormat}},
         {"last trailer byte lost", 4, DataFormat::Line, "100M16C1K_S", false,
-         [](Plan& p) { p.erase(p.end() - 5); }, false},
-        {"two lines swapped", 7, DataFormat::Pair, "TK-B3_200m8ch32k", true, nullptr, false},
-        {"two lines swapped", 4, DataFormat::Line, "100M16C1K_S", true, nullptr, false},
-        {"no padding", 7, DataFormat::OlderBlocks, "TK-B3_200m8ch32k", false, erasePart(Transfer::Part::Padding), true},
+         [](Plan& p) { p.erase(p.end() - 5); }, false, {}},
+        {"two lines swapped", 7, DataFormat::Pair, "TK-B3_200m8ch32k", true, nullptr, false, {}},
+        {"two lines swapped", 4, DataFormat::Line, "100M16C1K_S", true, nullptr, false, {}},
+        {"no padding", 7, DataFormat::OlderBlocks, "TK-B3_200m8ch32k", false, erasePart(Transfer::Part::Padding), true, {}},
         {"single line lost", 7, DataFormat::OlderBlocks, "TK-B3_200m8ch32k", false,
          [&](Plan& p) { p.erase(p.begin() + std::ptrdiff_t(dataCount(p) - 2), p.begin() + std::ptrdiff_t(dataCount(p))); },
-         false},
+         false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", type " << c.type);
-        Bench b(c.type);
+        // The pair format is the download of firmware levels 0 and 1.
+        Bench b(c.type, c.format == DataFormat::Pair ? 1 : -1);
         CellFile file = loadCellFile(c.file);
         ASSERT_GT(file.lines.size(), 40u);
         if (c.swapLines)
@@ -148,6 +153,7 @@ TEST(SimFpga, DamagedDownloadsLeaveConfDoneLow)
         EXPECT_NE(b.fpga->phase(), SimFpga::Phase::Running);
         EXPECT_EQ(b.fpga->runningConfiguration(), "");
         EXPECT_FALSE(b.anySlotAnswers());
+        EXPECT_EQ(test::takeBreachRules(*b.sim), c.breaches);
 
         // The next correct download works.
         b.host->beginConfiguration();

@@ -6,7 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
+
+namespace seiran::sim {
+
+void PrintTo(ContractRule rule, std::ostream* os)
+{
+    *os << contractRuleName(rule);
+}
+
+} // namespace seiran::sim
 
 namespace seiran::test {
 
@@ -26,11 +36,7 @@ public:
         std::string text = "The simulated instrument saw breaches of its contract " + std::string(when) + ":";
         for (const std::string& b : breaches)
             text += "\n  " + b;
-#ifdef SEIRAN_CONTRACT_REPORT_ONLY
-        std::fprintf(stderr, "%s\n", text.c_str());
-#else
         ADD_FAILURE() << text;
-#endif
     }
 };
 
@@ -42,15 +48,18 @@ int contractWatchStatus(int status)
     const std::vector<std::string> breaches = sim::takeUnclaimedBreaches();
     if (breaches.empty())
         return status;
-#ifdef SEIRAN_CONTRACT_REPORT_ONLY
-    for (const std::string& b : breaches)
-        std::fprintf(stderr, "  %s\n", b.c_str());
-    return status;
-#endif
     std::fprintf(stderr, "The simulated instrument saw breaches of its contract outside any test:\n");
     for (const std::string& b : breaches)
         std::fprintf(stderr, "  %s\n", b.c_str());
     return 1;
+}
+
+std::vector<sim::ContractRule> takeBreachRules(sim::SimInstrument& instrument)
+{
+    std::vector<sim::ContractRule> rules;
+    for (const sim::ContractError& e : instrument.takeContractErrors())
+        rules.push_back(e.rule);
+    return rules;
 }
 
 void installContractWatch()
