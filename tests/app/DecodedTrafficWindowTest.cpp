@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace seiran {
 namespace {
 
@@ -47,6 +49,21 @@ void clickItem(QListWidget* list, const QString& id)
         }
     }
     ADD_FAILURE() << "no decoder " << id.toStdString() << " listed";
+}
+
+// Runs `act` once the widget shows (a modal dialog opened by what the test clicks next).
+void whenVisible(QWidget* widget, std::function<void()> act)
+{
+    auto* poll = new QTimer(widget);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, widget, [poll, widget, act = std::move(act)] {
+        if (!widget->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
 }
 
 // Opens the menu of the menu bar titled `title` with a click on its title and clicks `item` in it.
@@ -90,7 +107,7 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
     // The dialog as a user fills it: the decoder found by typing, chosen with a click, its
     // channels picked by typing their names into the boxes, added to the stack, decoded.
     QString stackText;
-    QTimer::singleShot(0, &dialog, [&] {
+    whenVisible(&dialog, [&] {
         ASSERT_TRUE(dialog.isVisible());
         QTest::keyClicks(dialog.filterEdit(), QStringLiteral("spi"));
         clickItem(dialog.decoderList(), QStringLiteral("spi"));

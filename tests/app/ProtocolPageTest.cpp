@@ -298,7 +298,9 @@ TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
     ASSERT_NE(traffic, nullptr);
     EXPECT_EQ(traffic->listedPage(), 0);
     EXPECT_EQ(traffic->listing()->topLevelItemCount(), int(first));
+    window.show();
     window.showPage(0);
+    QCoreApplication::processEvents(); // the wave box takes its size
     PageView& view = state.pageViews[0];
     // The transfer nearest the trigger, brought into view as a click on its line would.
     std::size_t nearest = 0;
@@ -307,14 +309,18 @@ TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
             nearest = i;
     const Annotation& unit = row.at(nearest);
     ShowAnnotation(page, view, unit);
+    analyzer.redrawPage();
     window.flushRedraws();
-    const int x1 = SampleX(page, view, unit.first);
-    const int x2 = SampleX(page, view, unit.last + 1);
-    ASSERT_GT(x2 - x1, 6) << "the transfer is wide enough to click";
-    const int y = AnnotationRowTop(view, 0) + rowHeight / 2;
+    // The box may be wider than the window: a point of its shown part right of its centred text.
+    const int left = std::max(SampleX(page, view, unit.first), 0);
+    const int right = std::min(SampleX(page, view, unit.last + 1), ViewWidth(view));
+    ASSERT_GT(right - left, 40) << "the transfer is wide enough to click";
+    const int x = right - (right - left) / 8;
     const QImage shown = analyzer.imgWave2()->picture();
-    EXPECT_EQ(shown.pixelColor(x1 + 2, AnnotationRowTop(view, 0) + 3), QColor(unit.colour.r, unit.colour.g, unit.colour.b));
-    QTest::mouseClick(analyzer.imgWave2(), Qt::LeftButton, {}, QPoint((x1 + x2) / 2, y));
+    ASSERT_LT(AnnotationRowTop(view, 0) + 3, shown.height());
+    EXPECT_EQ(shown.pixelColor(x, AnnotationRowTop(view, 0) + 3), QColor(unit.colour.r, unit.colour.g, unit.colour.b))
+        << x << " in " << shown.width() << "x" << shown.height();
+    QTest::mouseClick(analyzer.imgWave2(), Qt::LeftButton, {}, QPoint(x, AnnotationRowTop(view, 0) + rowHeight / 2));
     ASSERT_NE(traffic->listing()->currentItem(), nullptr);
     EXPECT_EQ(traffic->listing()->currentItem()->text(3), unit.text);
 }

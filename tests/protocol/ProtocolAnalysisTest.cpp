@@ -179,9 +179,13 @@ TEST(ProtocolAnalysis, TheListedUnitsBecomeTheAnnotationRowsOfThePage)
         ASSERT_TRUE(RunProtocolAnalysis(rig.state)) << rig.log().join(u'\n').toStdString();
         ASSERT_TRUE(page.annotations);
         const AnnotationSet& set = *page.annotations;
-        ASSERT_EQ(set.rows.size(), 2U) << "the sigrok row and our TX row";
+        // The sigrok row, our TX row and the row of the texts the part's script printed.
+        ASSERT_EQ(set.rows.size(), 3U);
         EXPECT_EQ(set.rows[0].decoder, QStringLiteral("uart"));
         const AnnotationRow& row = set.rows[1];
+        const AnnotationRow& script = set.rows[2];
+        EXPECT_EQ(script.title, QStringLiteral("232C.ptc: TX script"));
+        ASSERT_EQ(script.size(), 2U);
         EXPECT_EQ(row.decoder, QStringLiteral("232C.ptc"));
         EXPECT_EQ(row.title, QStringLiteral("232C.ptc: TX"));
         EXPECT_TRUE(row.protocolPage);
@@ -200,11 +204,19 @@ TEST(ProtocolAnalysis, TheListedUnitsBecomeTheAnnotationRowsOfThePage)
             EXPECT_EQ(row.className(unit.kind), QStringLiteral("part1"));
             EXPECT_EQ(unit.textColour, (Rgb{0, 0, 255})) << "the colour of its blue listing line";
             EXPECT_EQ(unit.colour, AnnotationTint(Rgb{0, 0, 255}));
+            // The script's text for a line ending in CR LF lies over its part.
+            EXPECT_EQ(script.at(i).text, QStringLiteral("↑ CR LF で終わる1行"));
+            EXPECT_EQ(script.at(i).first, unit.first);
+            EXPECT_EQ(script.at(i).last, unit.last);
         }
-        // The listing line is the unit's text after its time stamp.
+        // The listing's part line (before the script's line) is the unit's text after its time
+        // stamp.
         const QStringList lines = textsOf(ProtocolListing(rig.state));
-        EXPECT_TRUE(lines.last().endsWith(kLine)) << lines.last().toStdString();
-        EXPECT_NE(lines.last(), kLine);
+        ASSERT_GE(lines.size(), 2);
+        const QString& partLine = lines[lines.size() - 2];
+        EXPECT_TRUE(partLine.endsWith(kLine)) << partLine.toStdString();
+        EXPECT_NE(partLine, kLine);
+        EXPECT_EQ(lines.last(), script.at(1).text);
         EXPECT_EQ(set.intervalNs, IntervalNanoseconds(rig.state.pageClockPeriod(0), page.intervalIndex));
     }
     // A refused analysis leaves the rows as they were.
@@ -224,8 +236,8 @@ TEST(ProtocolAnalysis, I2cTransfersAndSerialErrorsAreUnitsToo)
         const int scl = 0, sda = 1;
         int at = wave.i2cStart(scl, sda, 100, 10);
         const int start = 100;
-        at = wave.i2cBits(scl, sda, at, 10, I2cByte(0xA0));
-        at = wave.i2cBits(scl, sda, at, 10, I2cByte(0x42));
+        at = wave.i2cBits(scl, sda, at, 10, test::I2cByte(0xA0));
+        at = wave.i2cBits(scl, sda, at, 10, test::I2cByte(0x42));
         const int stopFrom = at;
         wave.i2cStop(scl, sda, at, 10);
         test::LoadPage(rig.state.pages[0], wave, false);
