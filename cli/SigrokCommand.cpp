@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationCsv.h"
 #include "core/AnalyzerState.h"
+#include "find/Find.h"
 #include "sigrok/SigrokDecoders.h"
 #include "view/PageLists.h"
 #include "view/PageTime.h"
@@ -30,8 +31,7 @@ int ListSigrokDecoders()
     return 0;
 }
 
-int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTexts, const QString& csvFile,
-                     const QString& findText)
+int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTexts)
 {
     std::vector<sigrok::Stack> stacks;
     for (const QString& text : stackTexts) {
@@ -82,32 +82,58 @@ int DecodeWithSigrok(AnalyzerState& state, int page, const QStringList& stackTex
         return setting ? 2 : 1;
     }
     const AnnotationSet& set = *outcome.annotations;
-    p.annotations = outcome.annotations;
-    const QString intervalText = state.intervalText(page);
-    const double interval = ParseTimeText(intervalText);
-    QString found;
-    for (const AnnotationRef& ref : AnnotationsInOrder(set)) {
-        const AnnotationRow& row = set.rows[std::size_t(ref.row)];
-        const Annotation& a = row.at(ref.unit);
-        const QString line = QStringLiteral("%1 %2 %3: %4")
-                                 .arg(FormatTimeText(intervalText, SampleTime(p, a.first, interval)), row.decoder,
-                                      row.className(a.kind), a.text);
-        std::printf("%s\n", line.toUtf8().constData());
-        if (!findText.isEmpty() && found.isEmpty() && a.text.contains(findText, Qt::CaseInsensitive))
-            found = line;
-    }
-    if (!findText.isEmpty())
-        std::printf("%s\n", found.isEmpty() ? "not found" : ("found=" + found).toUtf8().constData());
+    p.annotations = MergeAnnotations(p.annotations, outcome.annotations, false);
+    for (const AnnotationRef& ref : AnnotationsInOrder(set))
+        std::printf("%s\n", UnitLine(state, page, set, ref).toUtf8().constData());
     std::fflush(stdout);
+    return 0;
+}
+
+QString UnitLine(const AnalyzerState& state, int page, const AnnotationSet& set, const AnnotationRef& ref)
+{
+    const PageState& p = state.pages[std::size_t(page)];
+    const QString intervalText = state.intervalText(page);
+    const AnnotationRow& row = set.rows[std::size_t(ref.row)];
+    const Annotation& a = row.at(ref.unit);
+    return QStringLiteral("%1 %2 %3: %4")
+        .arg(FormatTimeText(intervalText, SampleTime(p, a.first, ParseTimeText(intervalText))), row.decoder,
+             row.className(a.kind), a.text);
+}
+
+int AnnotationOutputs(AnalyzerState& state, int page, const QString& csvFile, const QString& findText)
+{
+    const std::shared_ptr<const AnnotationSet> set = state.pages[std::size_t(page)].annotations;
+    if (!findText.isEmpty()) {
+        FindSettings dialog;
+        dialog.FindKind = SearchKind::DecodedText;
+        dialog.FindDecodedText = findText;
+        const FindResult r = FindOk(state, page, dialog);
+        if (r.refused)
+            return 1;
+        if (!r.hit) {
+            std::printf("not found\n");
+            std::fflush(stdout);
+            return 1;
+        }
+        // The search resumes after the unit it found.
+        const std::vector<AnnotationRef> order = AnnotationsInOrder(*set);
+        const AnnotationRef hit = order[std::size_t(state.find[std::size_t(page)].FindNextIndex - 1)];
+        std::printf("found=%s\n", UnitLine(state, page, *set, hit).toUtf8().constData());
+        std::fflush(stdout);
+    }
     if (!csvFile.isEmpty()) {
+        if (!set) {
+            std::fprintf(stderr, "seiran-cli: --csv: the page has no decoded units\n");
+            return 1;
+        }
         QString error;
-        if (!WriteAnnotationCsv(p, set, csvFile, &error)) {
+        if (!WriteAnnotationCsv(state.pages[std::size_t(page)], *set, csvFile, &error)) {
             std::fprintf(stderr, "seiran-cli: cannot write %s: %s\n", csvFile.toUtf8().constData(),
                          error.toUtf8().constData());
             return 1;
         }
     }
-    return !findText.isEmpty() && found.isEmpty() ? 1 : 0;
+    return 0;
 }
 
 } // namespace seiran::cli

@@ -529,8 +529,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("decode: the protocol definition (a built-in name or a path)."), QStringLiteral("NAME.ptc")});
     parser.addOption({QStringLiteral("sigrok"), QStringLiteral("decode, capture, open: decode the page with a sigrok decoder stack as sigrok-cli -P takes it (uart:rx=CH4:baudrate=115200, stacked with ','); repeatable."), QStringLiteral("STACK")});
     parser.addOption({QStringLiteral("list-sigrok"), QStringLiteral("List the installed sigrok decoders.")});
-    parser.addOption({QStringLiteral("find-text"), QStringLiteral("With --sigrok: FIND over the decoded texts; prints the first unit whose text holds TEXT."), QStringLiteral("TEXT")});
-    parser.addOption({QStringLiteral("csv"), QStringLiteral("With --sigrok: write the annotations as CSV (start, end, decoder, class, text)."), QStringLiteral("OUT.csv")});
+    parser.addOption({QStringLiteral("find-text"), QStringLiteral("With --sigrok, --decode or decode --protocol: FIND over the decoded texts; prints the first unit whose text holds TEXT."), QStringLiteral("TEXT")});
+    parser.addOption({QStringLiteral("csv"), QStringLiteral("With --sigrok, --decode or decode --protocol: write the decoded units as CSV (start, end, decoder, class, text)."), QStringLiteral("OUT.csv")});
     parser.addOption({QStringLiteral("no-color"), QStringLiteral("decode: print the listing without colours (also when not on a terminal).")});
     parser.addOption({QStringLiteral("vcd"), QStringLiteral("export: write the data file as a Value Change Dump (.vcd)."), QStringLiteral("OUT.vcd")});
     cli::addGenerateOptions(parser);
@@ -566,8 +566,9 @@ int main(int argc, char* argv[])
                      printFile ? "" : " or --sigrok STACK");
         return kUsage;
     }
-    if ((parser.isSet(QStringLiteral("csv")) || parser.isSet(QStringLiteral("find-text"))) && sigrokStacks.isEmpty()) {
-        std::fprintf(stderr, "seiran-cli: --csv and --find-text work on the annotations of --sigrok\n");
+    const bool decodes = !sigrokStacks.isEmpty() || parser.isSet(QStringLiteral("decode")) || (decodeFile && !printFile);
+    if ((parser.isSet(QStringLiteral("csv")) || parser.isSet(QStringLiteral("find-text"))) && !decodes) {
+        std::fprintf(stderr, "seiran-cli: --csv and --find-text work on the units of --sigrok, --decode or decode --protocol\n");
         return kUsage;
     }
     if (printFile != parser.isSet(QStringLiteral("pdf"))) {
@@ -697,9 +698,13 @@ int main(int argc, char* argv[])
             return cli::LoadDefinition(state, definition) ? cli::DecodePage(state, options.page, colour) : kUsage;
         });
         output(!sigrokStacks.isEmpty(), QStringLiteral("--sigrok"), [&] {
-            return cli::DecodeWithSigrok(state, options.page, sigrokStacks, parser.value(QStringLiteral("csv")),
-                                         parser.value(QStringLiteral("find-text")));
+            return cli::DecodeWithSigrok(state, options.page, sigrokStacks);
         });
+        output(parser.isSet(QStringLiteral("find-text")) || parser.isSet(QStringLiteral("csv")),
+               parser.isSet(QStringLiteral("csv")) ? QStringLiteral("--csv") : QStringLiteral("--find-text"), [&] {
+                   return cli::AnnotationOutputs(state, options.page, parser.value(QStringLiteral("csv")),
+                                                 parser.value(QStringLiteral("find-text")));
+               });
         output(bool(find), QStringLiteral("--find"), [&] { return cli::runFind(state, options.page, *find); });
         output(printFile, QStringLiteral("--pdf"),
                [&] { return cli::PrintListingToPdf(state, parser.value(QStringLiteral("pdf"))); });

@@ -19,6 +19,7 @@ constexpr int kBoxInset = 2;                  // space above and below a box in 
 constexpr int kBoxHeight = rowHeight - 2 * kBoxInset;
 constexpr Rgb kBoxEdge{96, 96, 96};
 constexpr Rgb kRowTitle{110, 110, 110};
+constexpr int kTitleInset = 2; // the title's plate reaches this far left and right of its text
 constexpr CanvasFont kAnnotationFont{FontFace::Proportional, 11};
 
 // Box fills waiting to go out: touching boxes of one colour are drawn as one rectangle.
@@ -66,7 +67,6 @@ void DrawAnnotationRows(const PageState& page, PageView& view, Canvas& canvas)
         if (top + rowHeight > canvas.height())
             break;
         const int y = top + kBoxInset;
-        canvas.drawText(2, y, row.title, kRowTitle);
         edges.clear();
         // The first unit whose right edge (its last sample's end) lies right of the window's left edge.
         std::size_t i = row.firstVisible([&](std::int64_t last) { return xOf(last + 1) > 0; });
@@ -101,7 +101,7 @@ void DrawAnnotationRows(const PageState& page, PageView& view, Canvas& canvas)
                 else if (!unit.shortText.isEmpty() && canvas.textWidth(unit.shortText) <= room)
                     text = &unit.shortText;
                 if (text)
-                    canvas.drawText(left + (right - left - canvas.textWidth(*text)) / 2, y, *text, kBlack);
+                    canvas.drawText(left + (right - left - canvas.textWidth(*text)) / 2, y, *text, unit.textColour);
             }
             if (x2 - x1 <= 1) {
                 // A unit within one pixel column: the next unit drawn is the first right of it.
@@ -117,6 +117,11 @@ void DrawAnnotationRows(const PageState& page, PageView& view, Canvas& canvas)
         if (!edges.empty()) {
             canvas.setPen(Pen{kBoxEdge, 1, false});
             canvas.drawLines(edges);
+        }
+        // The row's title last, on a plate of the background, so that no box hides it.
+        if (!row.title.isEmpty()) {
+            canvas.fillRect(0, y, std::min(canvas.textWidth(row.title) + 2 * kTitleInset, v), kBoxHeight, kWhite);
+            canvas.drawText(kTitleInset, y, row.title, kRowTitle);
         }
     }
 }

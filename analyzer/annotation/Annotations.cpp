@@ -47,4 +47,34 @@ Rgb AnnotationColour(int kind)
     return kPalette[std::size_t(kind < 0 ? -kind : kind) % kPalette.size()];
 }
 
+Rgb AnnotationTint(Rgb colour)
+{
+    const auto light = [](std::uint8_t c) { return std::uint8_t(c + (255 - c) * 4 / 5); };
+    return {light(colour.r), light(colour.g), light(colour.b)};
+}
+
+std::shared_ptr<const AnnotationSet> MergeAnnotations(const std::shared_ptr<const AnnotationSet>& old,
+                                                      const std::shared_ptr<AnnotationSet>& fresh, bool protocolPage)
+{
+    auto merged = std::make_shared<AnnotationSet>();
+    if (old) {
+        merged->sampleTotal = old->sampleTotal;
+        merged->intervalNs = old->intervalNs;
+        for (const AnnotationRow& row : old->rows)
+            if (row.protocolPage != protocolPage)
+                merged->rows.push_back(row);
+    }
+    if (fresh) {
+        merged->sampleTotal = fresh->sampleTotal;
+        merged->intervalNs = fresh->intervalNs;
+        for (AnnotationRow& row : fresh->rows) {
+            row.protocolPage = protocolPage;
+            merged->rows.push_back(row);
+        }
+    }
+    if (merged->rows.empty())
+        return nullptr;
+    return merged;
+}
+
 } // namespace seiran

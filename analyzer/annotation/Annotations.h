@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace seiran {
@@ -18,6 +19,7 @@ struct Annotation {
     QString text;     // the text the listing and the box show
     QString shortText; // a shorter form for a narrow box (empty: none)
     Rgb colour;       // the fill of the box
+    Rgb textColour = kBlack; // the colour of its text (our decoders: the colour of its listing line)
 };
 
 // One annotation row: the units of one decoder's row (sigrok's "annotation rows"; one row per
@@ -27,6 +29,7 @@ public:
     QString decoder;     // "uart", or the name of one of our protocol definitions
     QString title;       // what the row is called: "uart: RX data"
     std::vector<QString> classNames; // kind → class name ("rx-data")
+    bool protocolPage = false; // decoded by the protocol page's analysis, not by sigrok
 
     // Adds a unit; units may come in any order (stacked decoders report late).
     void add(Annotation unit);
@@ -86,5 +89,13 @@ struct AnnotationSet {
 // The fill colour of a unit of class `kind`: light colours that black text reads on, the same for
 // the same kind.
 Rgb AnnotationColour(int kind);
+// The fill of a box whose text is drawn in `colour`: that colour made light enough to read it on.
+Rgb AnnotationTint(Rgb colour);
+
+// The rows of a page after a decode: the rows of the other engine (sigrok's after a protocol page
+// analysis, the protocol page's after a sigrok decode) stay, ahead of the fresh rows, which take
+// the place of the rows of the same engine. Null when no row is left.
+std::shared_ptr<const AnnotationSet> MergeAnnotations(const std::shared_ptr<const AnnotationSet>& old,
+                                                      const std::shared_ptr<AnnotationSet>& fresh, bool protocolPage);
 
 } // namespace seiran

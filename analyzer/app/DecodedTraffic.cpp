@@ -178,7 +178,9 @@ void DecodedTraffic::decodeEnded()
     AnalyzerState& state = m_window.state();
     const bool ok = m_outcome.ok && !m_cancel;
     if (ok) {
-        state.pages[std::size_t(m_decodePage)].annotations = m_outcome.annotations;
+        // The protocol page's rows of the page stay beside sigrok's.
+        PageState& decoded = state.pages[std::size_t(m_decodePage)];
+        decoded.annotations = MergeAnnotations(decoded.annotations, m_outcome.annotations, false);
         m_listedPage = m_decodePage;
         fillListing();
         m_listingWindow->show();
@@ -196,6 +198,14 @@ void DecodedTraffic::decodeEnded()
     }
     m_outcome.annotations.reset();
     emit decodeFinished(ok);
+}
+
+void DecodedTraffic::listPage(int page)
+{
+    if (!IsAnalyzerPage(page) || !m_window.state().pages[std::size_t(page)].annotations)
+        return;
+    m_listedPage = page;
+    fillListing();
 }
 
 void DecodedTraffic::fillListing()

@@ -52,6 +52,8 @@ public:
     bool decoding() const { return m_thread != nullptr; }
     // The page whose annotations the listing shows (−1: none).
     int listedPage() const { return m_listedPage; }
+    // Lists the annotations of the page (after the protocol page's analysis decoded it).
+    void listPage(int page);
     // Writes the listed page's annotations as CSV; false with the reason in the message log.
     bool exportCsv(const QString& fileName);
     // FIND over the decoded texts: the next line after the selected one whose text contains the

@@ -52,6 +52,8 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
     , m_edtFindValue(makeEdit("edtFindValue", 130, this))
     , m_edtCmpAfterTime(makeEdit("edtCmpAfterTime", 90, this))
     , m_lblCmpAfterTime(makeLabel({}, this))
+    , m_rbtnDecoded(new QRadioButton(this))
+    , m_edtFindDecoded(makeEdit("edtFindDecoded", 160, this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
     , m_cancel(new QPushButton(QStringLiteral("キャンセル"), this))
     , m_forward(new QAction(QStringLiteral("カーソルBから次の値を探す"), &panel))
@@ -63,6 +65,7 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
     m_rbtnTime->setObjectName(QStringLiteral("rbtnTime"));
     m_rbtnValue->setObjectName(QStringLiteral("rbtnValue"));
     m_rbtnCmpError->setObjectName(QStringLiteral("rbtnCmpError"));
+    m_rbtnDecoded->setObjectName(QStringLiteral("rbtnDecoded"));
     m_cmbCursor->setObjectName(QStringLiteral("cmbCursor"));
     m_cmbCursor->addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     m_lblFindTime->setObjectName(QStringLiteral("lblFindTime"));
@@ -70,7 +73,7 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
     m_lblCmpAfterTime->setObjectName(QStringLiteral("lblCmpAfterTime"));
     // One kind at a time, and none checked until a kind has been stored.
     auto* kinds = new QButtonGroup(this);
-    for (QRadioButton* b : {m_rbtnCursor, m_rbtnTime, m_rbtnValue, m_rbtnCmpError})
+    for (QRadioButton* b : {m_rbtnCursor, m_rbtnTime, m_rbtnValue, m_rbtnCmpError, m_rbtnDecoded})
         kinds->addButton(b);
 
     auto* grid = new QGridLayout;
@@ -92,6 +95,8 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
                     2, 1);
     grid->addWidget(m_rbtnCmpError, 3, 0);
     grid->addLayout(line({m_edtCmpAfterTime, m_lblCmpAfterTime, makeLabel(QStringLiteral("から後の比較エラーを探す"), this)}), 3, 1);
+    grid->addWidget(m_rbtnDecoded, 4, 0);
+    grid->addLayout(line({m_edtFindDecoded, makeLabel(QStringLiteral("を含むデコード結果を探す"), this)}), 4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
@@ -107,6 +112,7 @@ FindBox::FindBox(AnalyzerState& state, AnalyzerPanel& panel, QWidget* parent)
     for (QLineEdit* e : {m_edtAfterTime, m_edtFindCH, m_edtFindValue})
         connect(e, &QLineEdit::textEdited, m_rbtnValue, [this] { m_rbtnValue->setChecked(true); });
     connect(m_edtCmpAfterTime, &QLineEdit::textEdited, m_rbtnCmpError, [this] { m_rbtnCmpError->setChecked(true); });
+    connect(m_edtFindDecoded, &QLineEdit::textEdited, m_rbtnDecoded, [this] { m_rbtnDecoded->setChecked(true); });
     connect(m_ok, &QPushButton::clicked, this, &FindBox::OKBtnClick);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -147,12 +153,16 @@ void FindBox::load(int page)
     m_rbtnCmpError->setEnabled(d.compareEnabled);
     m_edtFindCH->setText(d.channelText);
     m_edtFindValue->setText(d.valueText);
+    m_edtFindDecoded->setText(d.decodedText);
+    m_rbtnDecoded->setEnabled(d.decodedEnabled);
+    m_edtFindDecoded->setEnabled(d.decodedEnabled);
     for (QLabel* unit : {m_lblFindTime, m_lblAfterTime, m_lblCmpAfterTime})
         unit->setText(d.unit);
     QRadioButton* checked = d.kind == SearchKind::Cursor ? m_rbtnCursor
                             : d.kind == SearchKind::Time ? m_rbtnTime
                             : d.kind == SearchKind::Value ? m_rbtnValue
                             : d.kind == SearchKind::CompareError ? m_rbtnCmpError
+                            : d.kind == SearchKind::DecodedText ? m_rbtnDecoded
                                                                  : nullptr;
     if (checked) {
         checked->setChecked(true);
@@ -177,6 +187,7 @@ void FindBox::OKBtnClick()
                       : m_rbtnTime->isChecked()     ? SearchKind::Time
                       : m_rbtnValue->isChecked()    ? SearchKind::Value
                       : m_rbtnCmpError->isChecked() ? SearchKind::CompareError
+                      : m_rbtnDecoded->isChecked()  ? SearchKind::DecodedText
                                                     : SearchKind::None;
     dialog.FindCursorText = m_cmbCursor->currentText();
     dialog.FindTimeText = m_edtFindTime->text();
@@ -184,6 +195,7 @@ void FindBox::OKBtnClick()
     dialog.FindChannelText = m_edtFindCH->text();
     dialog.FindValueText = m_edtFindValue->text();
     dialog.FindCompareAfterText = m_edtCmpAfterTime->text();
+    dialog.FindDecodedText = m_edtFindDecoded->text();
     m_last = FindOk(m_state, m_page, dialog);
     showResult(m_page);
     // A refused field (its message is in the log, or in the conversion error box) stays in the

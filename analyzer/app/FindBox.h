@@ -20,7 +20,8 @@ namespace seiran::app {
 class AnalyzerPanel;
 
 // The find dialog TdlgFindBox ("FIND") and the FIND and NEXT buttons of the analyzer pages: a jump
-// to a cursor or a time, a hexadecimal value on a channel range, or the next compare error. The
+// to a cursor or a time, a hexadecimal value on a channel range, the next compare error, or the
+// next decoded unit whose text holds a text. The
 // fields are the page's find state; OK stores them and runs the first search, NEXT continues it.
 // A hit moves cursor B (cursor A for a time jump on a compressed page) and centres the view on it.
 class FindBox final : public QDialog {
@@ -32,6 +33,8 @@ public:
     QRadioButton* rbtnTime() const { return m_rbtnTime; }
     QRadioButton* rbtnValue() const { return m_rbtnValue; }
     QRadioButton* rbtnCmpError() const { return m_rbtnCmpError; }
+    QRadioButton* rbtnDecoded() const { return m_rbtnDecoded; }
+    QLineEdit* edtFindDecoded() const { return m_edtFindDecoded; }
     QComboBox* cmbCursor() const { return m_cmbCursor; }
     QLineEdit* edtFindTime() const { return m_edtFindTime; }
     QLineEdit* edtAfterTime() const { return m_edtAfterTime; }
@@ -78,6 +81,8 @@ private:
     QLineEdit* m_edtFindValue;
     QLineEdit* m_edtCmpAfterTime;
     QLabel* m_lblCmpAfterTime;
+    QRadioButton* m_rbtnDecoded;
+    QLineEdit* m_edtFindDecoded;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QAction* m_forward;

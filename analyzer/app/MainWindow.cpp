@@ -191,6 +191,9 @@ void MainWindow::createPages()
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         RunProtocolAnalysis(*m_state);
         m_resultView->showDocument(m_state->protocolResult);
+        // The decoded units are on the analysed page and in the decoded listing too.
+        if (auto* traffic = findChild<DecodedTraffic*>())
+            traffic->listPage(ProtocolAnalysisPage(*m_state));
         QGuiApplication::restoreOverrideCursor();
     });
     connect(m_protocolPanel, &ProtocolPanel::clearRequested, this, [this] {

@@ -2,6 +2,8 @@
 
 #include "FrontEnd.h"
 #include "RoundToInt.h"
+#include "annotation/AnnotationCsv.h"
+#include "annotation/AnnotationRows.h"
 #include "capture/Compare.h"
 #include "core/AnalyzerState.h"
 #include "cursor/CursorTable.h"
@@ -331,6 +333,29 @@ void resumeAfterRun(PageState& p, FindSettings& find, const RangeValue& r, std::
     find.FindNextIndex = end ? *end + 1 : count + 1;
 }
 
+FindResult decodedTextSearch(AnalyzerState& state, int page, bool first)
+{
+    FindSettings& find = findOf(state, page);
+    PageState& p = pageOf(state, page);
+    const std::shared_ptr<const AnnotationSet> set = p.annotations; // kept while the view moves
+    if (!set || set->empty())
+        return {false, 0, !refuse(state, kNoDecodedUnits)};
+    if (find.FindDecodedText.isEmpty())
+        return {false, 0, !refuse(state, kDecodedTextEmpty)};
+    if (first)
+        find.FindNextIndex = 0;
+    const std::vector<AnnotationRef> order = AnnotationsInOrder(*set);
+    for (std::size_t i = std::size_t(std::max(find.FindNextIndex, 0)); i < order.size(); ++i) {
+        const Annotation& unit = set->rows[std::size_t(order[i].row)].at(order[i].unit);
+        if (unit.text.contains(find.FindDecodedText, Qt::CaseInsensitive)) {
+            find.FindNextIndex = std::int32_t(i + 1);
+            ShowAnnotation(p, state.pageViews[std::size_t(page)], unit);
+            return {true, unit.first, false};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool IsTimeNumber(const QString& text)
@@ -409,12 +434,14 @@ FindResult FindOk(AnalyzerState& state, int page, const FindSettings& dialog)
     find.FindChannelText = dialog.FindChannelText;
     find.FindValueText = dialog.FindValueText;
     find.FindCompareAfterText = dialog.FindCompareAfterText;
+    find.FindDecodedText = dialog.FindDecodedText;
     FindResult result;
     switch (find.FindKind) {
     case SearchKind::Cursor: result = jumpToCursor(state, page, find.FindCursorText); break;
     case SearchKind::Time: result = jumpToTime(state, page); break;
     case SearchKind::Value: result = valueSearch(state, page, true); break;
     case SearchKind::CompareError: result = compareSearch(state, page, true); break;
+    case SearchKind::DecodedText: result = decodedTextSearch(state, page, true); break;
     case SearchKind::None: break;
     }
     state.frontEnd().requestRedraw(page);
@@ -429,6 +456,7 @@ FindResult FindNext(AnalyzerState& state, int page)
     case SearchKind::Cursor: result = jumpToCursor(state, page, find.FindNextCursor); break;
     case SearchKind::Value: result = valueSearch(state, page, false); break;
     case SearchKind::CompareError: result = compareSearch(state, page, false); break;
+    case SearchKind::DecodedText: result = decodedTextSearch(state, page, false); break;
     case SearchKind::Time:
     case SearchKind::None: break;
     }

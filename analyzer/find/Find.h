@@ -40,6 +40,13 @@ std::pair<int, int> ParseChannelRange(const QString& text);
 bool CheckValueSearch(AnalyzerState& state, int page);
 bool CheckCompareSearch(AnalyzerState& state, int page);
 
+// The decoded-text search: the first of the page's decoded units (annotation rows, in the order of
+// their start) from the place NEXT resumes whose text holds the searched text, case ignored. A hit
+// puts cursors A and B on the unit's ends and centres the view on it; "デコード結果がありません。"
+// without units, "テキスト指定欄が空白です。" without a text.
+inline const QString kNoDecodedUnits = QStringLiteral("デコード結果がありません。");
+inline const QString kDecodedTextEmpty = QStringLiteral("テキスト指定欄が空白です。");
+
 // OK of the find dialog: stores `dialog`'s kind and texts as the page's find state and runs the
 // first search of that kind.
 FindResult FindOk(AnalyzerState& state, int page, const FindSettings& dialog);

@@ -1,6 +1,7 @@
 #include "find/FindDialog.h"
 
 #include "capture/RunModes.h"
+#include "annotation/Annotations.h"
 #include "core/AnalyzerState.h"
 
 namespace seiran {
@@ -33,6 +34,8 @@ FindDialogSetup btnFindClick(AnalyzerState& state, int page, bool scrollEnabled)
     d.channelText = find.FindChannelText;
     d.valueText = find.FindValueText;
     d.unit = FindTimeUnit(p.measureTimeText);
+    d.decodedText = find.FindDecodedText;
+    d.decodedEnabled = p.annotations && !p.annotations->empty();
     d.kind = find.FindKind;
     return d;
 }

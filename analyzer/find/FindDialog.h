@@ -23,6 +23,8 @@ struct FindDialogSetup {
     QString channelText;                // edtFindCH
     QString valueText;                  // edtFindValue
     QString unit;                       // the three unit labels
+    QString decodedText;                // edtFindDecoded: the text of the decoded-text search
+    bool decodedEnabled = false;        // rbtnDecoded: only while the page has decoded units
 };
 
 // FIND: the page's stored find state as the dialog shows it. `scrollEnabled`: the page's

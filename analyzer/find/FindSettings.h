@@ -13,6 +13,7 @@ enum class SearchKind : std::int32_t {
     Time = 2,         // jump to a time
     Value = 3,        // a hexadecimal value on a channel range
     CompareError = 4, // the next compare error
+    DecodedText = 5,  // the next decoded unit whose text holds a text
 };
 
 // The find state of one analyzer page, kept from one opening of the dialog to the next and used
@@ -26,8 +27,10 @@ struct FindSettings {
     QString FindChannelText;      // "X-Y"
     QString FindValueText;        // hexadecimal digits
     QString FindCompareAfterText; // start time of the compare-error search (compressed pages)
+    QString FindDecodedText;      // text searched in the decoded units' texts (case ignored)
     // Where NEXT resumes: a display-list record index (compressed pages) or a sample number
-    // counted from 1 (bit-plane pages).
+    // counted from 1 (bit-plane pages); for the decoded-text search the place after the last hit
+    // among the page's units in the order of their start.
     std::int32_t FindNextIndex = 0;
     // Cursor B's name is shown bold after a value hit.
     bool cursorBBold = false;

@@ -25,6 +25,11 @@ void DrawRecordRows(const PageState& page, const PageView& view, const PictureGe
 // The rows of a bit-plane or generator page from sampleBits, in black.
 void DrawPlaneRows(const PageState& page, const PictureGeometry& g, const CopyRange& range, Canvas& canvas);
 
+// The annotation rows the picture shows under the signal rows (analyzer pages with decoded units).
+int AnnotationRowCount(const PageState& page, const PictureRequest& request);
+// Their titles in the signal-name column and a box a unit of the copied range.
+void DrawAnnotationRows(const PageState& page, const PictureGeometry& g, const PictureRequest& request, Canvas& canvas);
+
 // Height in the picture of a screen height y of the wave image (analog lines and curves).
 inline double ScreenYToPicture(const PictureGeometry& g, double y) { return g.top + (y - 43.0 + 3.0) / 3.0 * 100.0; }
 

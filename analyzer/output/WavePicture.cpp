@@ -414,7 +414,9 @@ PictureGeometry ComputePictureGeometry(const PageState& page, const PictureReque
     g.top = topMm * 100;
     if (!generator)
         g.analogExtra = picture::AnalogExtraThrough(page, page.rowCount - 1, s);
-    g.height = RoundToInt((s * (page.rowCount - page.firstRow - 0.1) + topMm + 5 + g.analogExtra / 100) * 100);
+    // Annotation rows of decoded units follow the signal rows, one row spacing each.
+    const int rows = page.rowCount - page.firstRow + picture::AnnotationRowCount(page, request);
+    g.height = RoundToInt((s * (rows - 0.1) + topMm + 5 + g.analogExtra / 100) * 100);
     g.bottom = g.height - 400;
     g.rowSpacing = s * 100;
     g.textHeight = request.sizes.textHeight * 100;
@@ -441,6 +443,7 @@ void DrawWavePicture(PageState& page, const PageView& view, const PictureTexts& 
         return;
     }
     drawCursors(page, request, g, canvas, g.penWidth);
+    picture::DrawAnnotationRows(page, g, request, canvas);
     if (request.kind == CopyPageKind::BitPlanes) {
         if (page.hasData)
             picture::DrawPlaneRows(page, g, request.range, canvas);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace seiran {
@@ -40,6 +41,8 @@ struct DecodeWorkspace {
     std::vector<std::int32_t> edges;
     std::vector<std::uint8_t> txBytes, rxBytes;
     std::vector<double> txTimes, rxTimes; // time of each character, written only when printed
+    // first and last sample of each character: its start bit's first sample, its stop bit's sample
+    std::vector<std::pair<std::int64_t, std::int64_t>> txSpans, rxSpans;
     std::vector<std::int32_t> starts, stops;
     std::vector<std::uint8_t> edgeData; // the SDA level at each SCL rising edge
 };

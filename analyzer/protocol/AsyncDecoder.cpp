@@ -53,8 +53,10 @@ struct AsyncSetup {
 };
 
 struct CharacterOut {
+    Direction direction;
     std::vector<std::uint8_t>& bytes;
     std::vector<double>& times;
+    std::vector<std::pair<std::int64_t, std::int64_t>>& spans;
 };
 
 class CharacterDecoder {
@@ -93,6 +95,7 @@ bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
 {
     out.bytes.clear();
     out.times.clear();
+    out.spans.clear();
     const std::uint64_t bit = channel.bit();
     const bool whole = m_whole && m_wholeBit == bit && m_range.first == 0 && m_range.last == m_wholeTotal - 1;
     if (!whole)
@@ -161,7 +164,8 @@ bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
             if (walk.at(position) & bit)
                 ++ones;
             if ((m_setup.parity == u"偶数" && ones % 2 != 0) || (m_setup.parity == u"奇数" && ones % 2 == 0)) {
-                m_printer.addRedLine(m_stamp(position) + prefix + QStringLiteral("のパリティエラー"));
+                m_printer.addRedUnit(out.direction, m_stamp(position), prefix + QStringLiteral("のパリティエラー"),
+                                     QStringLiteral("parity-error"), {f - h, position});
                 failed = true;
             }
         }
@@ -169,11 +173,13 @@ bool CharacterDecoder::decode(const ChannelSetting& channel, CharacterOut out)
         if (s > end)
             return !failed;
         if ((walk.at(s) & bit) == 0) {
-            m_printer.addRedLine(m_stamp(s) + prefix + QStringLiteral("のフレーミングエラー"));
+            m_printer.addRedUnit(out.direction, m_stamp(s), prefix + QStringLiteral("のフレーミングエラー"),
+                                 QStringLiteral("framing-error"), {f - h, s});
             failed = true;
         }
         out.bytes.push_back(byte);
         out.times.push_back(time);
+        out.spans.emplace_back(f - h, s);
         if (s > end - 10)
             return !failed;
         x = s;
@@ -245,12 +251,15 @@ bool readStopFactor(const Analysis& a, const QString& setting, AsyncSetup& setup
 }
 
 void printGroups(PartPrinter& parts, const AnalysisTimeText& stamp, Direction d,
-                 const std::vector<std::uint8_t>& bytes, const std::vector<double>& times)
+                 const std::vector<std::uint8_t>& bytes, const std::vector<double>& times,
+                 const std::vector<std::pair<std::int64_t, std::int64_t>>& spans)
 {
     int j = 1;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t count = std::min<std::size_t>(std::size_t(parts.part(j).length), bytes.size() - i);
-        parts.printBytePart(d, stamp.text(times[i]), j, std::span<const std::uint8_t>(bytes.data() + i, count));
+        // A group's unit runs from its first character's start bit to its last one's stop bit.
+        parts.printBytePart(d, stamp.text(times[i]), j, std::span<const std::uint8_t>(bytes.data() + i, count),
+                            {spans[i].first, spans[i + count - 1].second});
         i += count;
         j = j % parts.partCount() + 1;
     }
@@ -324,16 +333,16 @@ bool RunAsynchronous(Analysis& a)
     w.rxBytes.clear();
     bool failed = false;
     if (common.tx.channel != 0)
-        failed = !decoder.decode(common.tx, {w.txBytes, w.txTimes});
+        failed = !decoder.decode(common.tx, {Direction::Tx, w.txBytes, w.txTimes, w.txSpans});
     if (!failed && common.rx.channel != 0)
-        failed = !decoder.decode(common.rx, {w.rxBytes, w.rxTimes});
+        failed = !decoder.decode(common.rx, {Direction::Rx, w.rxBytes, w.rxTimes, w.rxSpans});
     if (failed)
         return false;
     if ((w.txBytes.size() > 500 || w.rxBytes.size() > 500) && a.env.askOkCancel
         && !a.env.askOkCancel(kDisplayQuestion))
         return true;
-    printGroups(parts, stamp, Direction::Tx, w.txBytes, w.txTimes);
-    printGroups(parts, stamp, Direction::Rx, w.rxBytes, w.rxTimes);
+    printGroups(parts, stamp, Direction::Tx, w.txBytes, w.txTimes, w.txSpans);
+    printGroups(parts, stamp, Direction::Rx, w.rxBytes, w.rxTimes, w.rxSpans);
     return true;
 }
 

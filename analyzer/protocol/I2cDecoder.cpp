@@ -82,13 +82,20 @@ bool RunI2c(Analysis& a)
         const std::ptrdiff_t first = firstEdge - w.edges.begin();
         const std::ptrdiff_t last = (afterLast - w.edges.begin()) - 1;
         const std::ptrdiff_t m = last - first;
+        // Each line stands for the transfer from its START to its STOP.
+        const auto unit = [&](const QString& className, const QString& text, std::uint32_t colour) {
+            a.sink.addUnit({QStringLiteral("I2C"), className, s, *e, text, colour});
+        };
         if (m < 9) {
-            a.sink.addLine(time + QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9未満です。"), kLineRed);
+            const QString error = QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9未満です。");
+            a.sink.addLine(time + error, kLineRed);
+            unit(QStringLiteral("error"), error.trimmed(), kLineRed);
             break;
         }
         if (m % 9 != 0) {
-            a.sink.addLine(time + QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9の倍数ではありません。"),
-                           kLineRed);
+            const QString error = QStringLiteral(" I2Cエラー　STARTとSTOPの間のSCLのパルスの数が9の倍数ではありません。");
+            a.sink.addLine(time + error, kLineRed);
+            unit(QStringLiteral("error"), error.trimmed(), kLineRed);
             break;
         }
         // Groups of nine edges; the STOP's own edge, alone in the last group, is not read.
@@ -104,6 +111,7 @@ bool RunI2c(Analysis& a)
         int index = 0;
         for (std::ptrdiff_t g = first + 9; g + 9 <= last; g += 9, ++index)
             line += (index % 8 == 0 ? QStringLiteral(" Data=") : QStringLiteral(" ")) + hex2(byteAt(g));
+        unit(QStringLiteral("transfer"), line.mid(time.size()), kLineBlack);
         a.sink.addLine(std::move(line), kLineBlack);
     }
     return true;

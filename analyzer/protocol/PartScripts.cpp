@@ -244,7 +244,24 @@ bool PartPrinter::readParts(Unit unit)
     return true;
 }
 
-void PartPrinter::printBitPart(Direction d, const QString& time, int n)
+void PartPrinter::addUnit(Direction d, const QString& className, PartSpan span, const QString& text, std::uint32_t colour)
+{
+    if (span.first < 0)
+        return;
+    // A script's text lies over its part: it has a row of its own under the direction's.
+    QString row = d == Direction::Tx ? QStringLiteral("TX") : QStringLiteral("RX");
+    if (className == u"script")
+        row += QStringLiteral(" script");
+    m_sink.addUnit({row, className, span.first, span.last, text, colour});
+}
+
+void PartPrinter::addRedUnit(Direction d, const QString& time, const QString& text, const QString& className, PartSpan span)
+{
+    m_sink.addLine(time + text, kLineRed);
+    addUnit(d, className, span, text, kLineRed);
+}
+
+void PartPrinter::printBitPart(Direction d, const QString& time, int n, PartSpan span)
 {
     const PartSet& p = part(n);
     const std::uint64_t mask = d == Direction::Tx ? p.txMask : p.rxMask;
@@ -261,11 +278,13 @@ void PartPrinter::printBitPart(Direction d, const QString& time, int n)
                 text += AsciiText(std::uint8_t(v >> (8 * k)));
         }
         m_sink.addLine(time + display.header + text, display.colour);
+        addUnit(d, QStringLiteral("part%1").arg(n), span, display.header + text, display.colour);
     }
-    runScripts(d, n);
+    runScripts(d, n, span);
 }
 
-void PartPrinter::printBytePart(Direction d, const QString& time, int n, std::span<const std::uint8_t> characters)
+void PartPrinter::printBytePart(Direction d, const QString& time, int n, std::span<const std::uint8_t> characters,
+                                PartSpan span)
 {
     PartSet& p = part(n);
     const PartDisplay& display = d == Direction::Tx ? p.tx : p.rx;
@@ -282,8 +301,10 @@ void PartPrinter::printBytePart(Direction d, const QString& time, int n, std::sp
         appendCharacter(text, characters[i], display.radix);
     }
     p.value(d) = value;
+    if (span.first >= 0)
+        addUnit(d, QStringLiteral("part%1").arg(n), span, text.mid(time.size()), display.colour);
     m_sink.addLine(std::move(text), display.colour);
-    runScripts(d, n);
+    runScripts(d, n, span);
 }
 
 std::uint64_t PartPrinter::valueOf(const ScriptSet& half) const
@@ -295,7 +316,7 @@ std::uint64_t PartPrinter::valueOf(const ScriptSet& half) const
     return half.txPart != 0 ? valueIn(half.txPart, Direction::Tx) : valueIn(half.rxPart, Direction::Rx);
 }
 
-void PartPrinter::runScripts(Direction d, int n)
+void PartPrinter::runScripts(Direction d, int n, PartSpan span)
 {
     for (const ScriptStatement& s : m_scripts[std::size_t(n - 1)]) {
         if (!s.error.isEmpty()) {
@@ -310,11 +331,15 @@ void PartPrinter::runScripts(Direction d, int n)
         const bool secondNamesOther = d == Direction::Tx ? s2.rxPart != 0 : s2.txPart != 0;
         const bool firstNamesMine = d == Direction::Tx ? s1.txPart != 0 : s1.rxPart != 0;
         if (secondNamesMine) {
-            if (holds(s1) && holds(s2))
+            if (holds(s1) && holds(s2)) {
                 m_sink.addLine(s2.text, kLineBlack);
+                addUnit(d, QStringLiteral("script"), span, s2.text, kLineBlack);
+            }
         } else if (!secondNamesOther && firstNamesMine) {
-            if (holds(s1))
+            if (holds(s1)) {
                 m_sink.addLine(s1.text, kLineBlack);
+                addUnit(d, QStringLiteral("script"), span, s1.text, kLineBlack);
+            }
         }
     }
 }

@@ -71,6 +71,13 @@ QString AsciiText(std::uint8_t byte);
 // The colour of a colour name ("黒", "茶", "赤", "緑", "青", "紫"); false for another text.
 bool ColourOfName(const QString& name, std::uint32_t* colour);
 
+// Where a part lies in the capture (first and last sample from 0): with a span, every line a print
+// adds also goes to the sink as a decoded unit of the direction's row.
+struct PartSpan {
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+};
+
 // The parts of an analysis and their printing. Prints go to the listing sink; scripts run after
 // every print of a part and print their texts there; script errors go to the message log.
 class PartPrinter {
@@ -88,9 +95,12 @@ public:
     PartSet& part(int n) { return m_parts[std::size_t(n - 1)]; }
 
     // Prints the bit value of part n (masked) and runs its scripts.
-    void printBitPart(Direction d, const QString& time, int n);
+    void printBitPart(Direction d, const QString& time, int n, PartSpan span = {});
     // Rebuilds part n's value from the characters, prints them and runs the part's scripts.
-    void printBytePart(Direction d, const QString& time, int n, std::span<const std::uint8_t> characters);
+    void printBytePart(Direction d, const QString& time, int n, std::span<const std::uint8_t> characters,
+                       PartSpan span = {});
+    // A red line (a decoder's error) with the unit it stands for in the direction's row.
+    void addRedUnit(Direction d, const QString& time, const QString& text, const QString& className, PartSpan span);
 
     void addPlainLine(const QString& text) { m_sink.addLine(text, kLineBlack); }
     void addRedLine(const QString& text) { m_sink.addLine(text, kLineRed); }
@@ -98,7 +108,8 @@ public:
 private:
     bool readDisplay(int k, int row, PartDisplay& out);
     bool readMask(int k, int row, std::uint64_t& out);
-    void runScripts(Direction d, int n);
+    void runScripts(Direction d, int n, PartSpan span);
+    void addUnit(Direction d, const QString& className, PartSpan span, const QString& text, std::uint32_t colour);
     std::uint64_t valueOf(const ScriptSet& half) const;
 
     const DecodeSettings& m_settings;

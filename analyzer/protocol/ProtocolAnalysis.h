@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/Annotations.h"
 #include "protocol/DecodeSettings.h"
 #include "protocol/Listing.h"
 
@@ -20,8 +21,16 @@ inline const QString kClearQuestion = QStringLiteral("解析結果をクリア�
 DecodeSettings DecodeSettingsFromGrid(const AnalyzerState& state);
 
 // "解析": decodes the page the grid names into the state's listing; the outcome is logged. True
-// when the analysis ended with "解析が終わりました。".
+// when the analysis ended with "解析が終わりました。". The units behind the new lines become the
+// protocol page's annotation rows of the analysed page (its sigrok rows stay).
 bool RunProtocolAnalysis(AnalyzerState& state);
+
+// The analyzer page the grid's "ロジアナNo" names (from 0), or -1 when it names none.
+int ProtocolAnalysisPage(const AnalyzerState& state);
+
+// The units of an analysis as annotation rows, one a row name ("TX", "RX", "TX script", "I2C"),
+// titled "definition: row", each unit in its line's colour on a light tint of it.
+std::shared_ptr<AnnotationSet> ProtocolAnnotations(const std::vector<DecodedUnit>& units, const QString& definition);
 
 // "CLEAR": asks "解析結果をクリアしますか？"; OK empties the listing. True when it was emptied.
 bool ClearProtocolResult(AnalyzerState& state);

@@ -55,10 +55,13 @@ bool RunSynchronous(Analysis& a)
     int j = 1;
     int bits = 0;
     QString time;
+    std::int64_t partStart = 0;
     for (const std::int32_t position : edges) {
         PartSet& p = parts.part(j);
-        if (bits == 0)
+        if (bits == 0) {
             time = stamp(position);
+            partStart = position;
+        }
         const std::uint64_t levels = data.at(position);
         const std::uint64_t set = lsb ? std::uint64_t(1) << (p.length - 1) : 1U;
         if (levels & txBit)
@@ -66,10 +69,12 @@ bool RunSynchronous(Analysis& a)
         if (levels & rxBit)
             p.rxValue |= set;
         if (++bits == p.length) {
+            // The part's unit runs from its first clock edge to the edge of its last bit.
+            const PartSpan span{partStart, position};
             if (txBit)
-                parts.printBitPart(Direction::Tx, time, j);
+                parts.printBitPart(Direction::Tx, time, j, span);
             if (rxBit)
-                parts.printBitPart(Direction::Rx, time, j);
+                parts.printBitPart(Direction::Rx, time, j, span);
             bits = 0;
             j = j % parts.partCount() + 1;
             parts.part(j).txValue = 0;

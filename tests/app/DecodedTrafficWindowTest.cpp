@@ -5,9 +5,11 @@
 #include "AddDecoderDialog.h"
 #include "AnalyzerPanel.h"
 #include "DecodedTraffic.h"
+#include "FindBox.h"
 #include "ManualClock.h"
 #include "WaveImage.h"
 #include "WindowFixture.h"
+#include "annotation/AnnotationCsv.h"
 #include "annotation/AnnotationRows.h"
 #include "annotation/Annotations.h"
 #include "core/AnalyzerState.h"
@@ -17,6 +19,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -25,9 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace seiran {
 namespace {
 
+
+constexpr int kTitleRoom = 200;
 
 void clickItem(QListWidget* list, const QString& id)
 {
@@ -40,6 +49,39 @@ void clickItem(QListWidget* list, const QString& id)
         }
     }
     ADD_FAILURE() << "no decoder " << id.toStdString() << " listed";
+}
+
+// Runs `act` once the widget shows (a modal dialog opened by what the test clicks next).
+void whenVisible(QWidget* widget, std::function<void()> act)
+{
+    auto* poll = new QTimer(widget);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, widget, [poll, widget, act = std::move(act)] {
+        if (!widget->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
+
+// Opens the menu of the menu bar titled `title` with a click on its title and clicks `item` in it.
+void chooseFromMenuBar(app::MainWindow& window, const QString& title, QAction* item)
+{
+    QMenuBar* bar = window.menuBar();
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == title)
+            top = a;
+    ASSERT_NE(top, nullptr) << title.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible()) << "the menu did not open";
+    ASSERT_TRUE(menu->actions().contains(item));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
 void clickLine(QTreeWidget* listing, QTreeWidgetItem* item)
@@ -65,7 +107,7 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
     // The dialog as a user fills it: the decoder found by typing, chosen with a click, its
     // channels picked by typing their names into the boxes, added to the stack, decoded.
     QString stackText;
-    QTimer::singleShot(0, &dialog, [&] {
+    whenVisible(&dialog, [&] {
         ASSERT_TRUE(dialog.isVisible());
         QTest::keyClicks(dialog.filterEdit(), QStringLiteral("spi"));
         clickItem(dialog.decoderList(), QStringLiteral("spi"));
@@ -80,7 +122,7 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
         stackText = dialog.stackEdit()->text();
         QTest::mouseClick(dialog.decodeButton(), Qt::LeftButton);
     });
-    traffic->addDecoderAction()->trigger();
+    chooseFromMenuBar(window, QStringLiteral("デコード(&D)"), traffic->addDecoderAction());
     EXPECT_EQ(stackText, QStringLiteral("spi:clk=CH8:miso=CH11:mosi=CH9:cs=CH10"));
     QTRY_VERIFY_WITH_TIMEOUT(!traffic->decoding(), 60000);
     ASSERT_TRUE(page.annotations) << state.log.lines().join('\n').toStdString();
@@ -98,7 +140,8 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
     for (std::size_t i = 0; i < row.size(); ++i) {
         const int x1 = SampleX(page, view, row.at(i).first);
         const int x2 = SampleX(page, view, row.at(i).last + 1);
-        if (x1 < 0 || x2 >= ViewWidth(view) || x2 - x1 < 4)
+        // Left of kTitleRoom the row's title stands over the boxes.
+        if (x1 < kTitleRoom || x2 >= ViewWidth(view) || x2 - x1 < 4)
             continue;
         ++wideBoxes;
         const Rgb c = row.at(i).colour;
@@ -125,7 +168,7 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
     for (std::size_t i = 0; i < row.size() && !target; ++i) {
         const int x1 = SampleX(page, view, row.at(i).first);
         const int x2 = SampleX(page, view, row.at(i).last + 1);
-        if (x1 >= 0 && x2 < ViewWidth(view) && x2 - x1 >= 4 && &row.at(i) != &unit) {
+        if (x1 >= kTitleRoom && x2 < ViewWidth(view) && x2 - x1 >= 4 && &row.at(i) != &unit) {
             target = std::pair{(x1 + x2) / 2, AnnotationRowTop(view, 0) + rowHeight / 2};
             targetUnit = i;
         }
@@ -145,6 +188,32 @@ TEST(DecodedTrafficWindow, ASigrokSpiDecoderDrawsItsRowsAndLinksListingAndWavefo
     QTest::keyClick(traffic->findEdit(), Qt::Key_Return);
     ASSERT_NE(listing->currentItem(), nullptr);
     EXPECT_TRUE(listing->currentItem()->text(3).contains(QStringLiteral("9F"))) << listing->currentItem()->text(3).toStdString();
+
+    // FIND's decoded-text search: the units in the order of their start whose text holds "9f".
+    std::vector<const Annotation*> holding;
+    for (const AnnotationRef& ref : AnnotationsInOrder(set)) {
+        const Annotation& u = set.rows[std::size_t(ref.row)].at(ref.unit);
+        if (u.text.contains(QStringLiteral("9f"), Qt::CaseInsensitive))
+            holding.push_back(&u);
+    }
+    ASSERT_GE(holding.size(), 2U);
+    app::FindBox& find = window.findBox();
+    QTimer::singleShot(0, &find, [&] {
+        ASSERT_TRUE(find.isVisible());
+        ASSERT_TRUE(find.rbtnDecoded()->isEnabled());
+        find.edtFindDecoded()->setFocus();
+        QTest::keyClicks(find.edtFindDecoded(), QStringLiteral("9f"));
+        EXPECT_TRUE(find.rbtnDecoded()->isChecked()) << "typing chooses the kind";
+        QTest::mouseClick(find.okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(window.analyzerPanel().btnFind(), Qt::LeftButton);
+    EXPECT_FALSE(find.isVisible());
+    EXPECT_EQ(page.cursorA, holding[0]->first);
+    EXPECT_EQ(page.cursorB, holding[0]->last + 1);
+    QTest::mouseClick(window.analyzerPanel().btnNext(), Qt::LeftButton);
+    EXPECT_EQ(page.cursorA, holding[1]->first);
+    EXPECT_EQ(page.cursorB, holding[1]->last + 1);
+    EXPECT_NEAR(SampleX(page, view, (holding[1]->first + holding[1]->last + 1) / 2), ViewWidth(view) / 2, 64);
 
     // A decode cancelled from its progress dialog leaves the page as it was.
     const auto before = page.annotations;

@@ -8,7 +8,11 @@
 #include "SignalGrid.h"
 #include "WaveImage.h"
 #include "WindowFixture.h"
+#include "DecodedTraffic.h"
+#include "annotation/AnnotationRows.h"
+#include "annotation/Annotations.h"
 #include "capture/RunControl.h"
+#include "render/Navigation.h"
 #include "core/AnalyzerState.h"
 #include "generator/GeneratorCells.h"
 #include "protocol/ProtocolAnalysis.h"
@@ -27,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +290,44 @@ TEST(ProtocolPageWindow, AnalysisButtonDecodesTheCaptureWithTheChosenDefinition)
     QTest::mouseClick(panel.btnAnalysis(), Qt::LeftButton);
     ASSERT_EQ(ProtocolListing(state).lines.size(), 2 * first + 1);
     EXPECT_TRUE(ProtocolListing(state).lines[first].text.isEmpty());
+
+    // The analysed page draws the transfers in an annotation row (once, for the last run), and
+    // the decoded listing lists them; a click on a box selects its line.
+    PageState& page = state.pages[0];
+    ASSERT_TRUE(page.annotations);
+    ASSERT_EQ(page.annotations->rows.size(), 1U);
+    const AnnotationRow& row = page.annotations->rows[0];
+    EXPECT_EQ(row.title, QStringLiteral("I2C.ptc: I2C"));
+    EXPECT_EQ(row.size(), first);
+    auto* traffic = window.findChild<app::DecodedTraffic*>();
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_EQ(traffic->listedPage(), 0);
+    EXPECT_EQ(traffic->listing()->topLevelItemCount(), int(first));
+    window.show();
+    window.showPage(0);
+    QCoreApplication::processEvents(); // the wave box takes its size
+    PageView& view = state.pageViews[0];
+    // The transfer nearest the trigger, brought into view as a click on its line would.
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (std::llabs(row.at(i).first - TriggerSample(page)) < std::llabs(row.at(nearest).first - TriggerSample(page)))
+            nearest = i;
+    const Annotation& unit = row.at(nearest);
+    ShowAnnotation(page, view, unit);
+    analyzer.redrawPage();
+    window.flushRedraws();
+    // The box may be wider than the window: a point of its shown part right of its centred text.
+    const int left = std::max(SampleX(page, view, unit.first), 0);
+    const int right = std::min(SampleX(page, view, unit.last + 1), ViewWidth(view));
+    ASSERT_GT(right - left, 40) << "the transfer is wide enough to click";
+    const int x = right - (right - left) / 8;
+    const QImage shown = analyzer.imgWave2()->picture();
+    ASSERT_LT(AnnotationRowTop(view, 0) + 3, shown.height());
+    EXPECT_EQ(shown.pixelColor(x, AnnotationRowTop(view, 0) + 3), QColor(unit.colour.r, unit.colour.g, unit.colour.b))
+        << x << " in " << shown.width() << "x" << shown.height();
+    QTest::mouseClick(analyzer.imgWave2(), Qt::LeftButton, {}, QPoint(x, AnnotationRowTop(view, 0) + rowHeight / 2));
+    ASSERT_NE(traffic->listing()->currentItem(), nullptr);
+    EXPECT_EQ(traffic->listing()->currentItem()->text(3), unit.text);
 }
 
 // The protocol page's two questions come up captioned "CLEAR", as its button reads: the display

@@ -1,5 +1,6 @@
 #include "CursorFixture.h"
 
+#include "annotation/Annotations.h"
 #include "capture/Compare.h"
 #include "find/Find.h"
 #include "render/Navigation.h"
@@ -310,6 +311,60 @@ TEST(FindTexts, IsTimeNumberAndParseChannelRange)
     EXPECT_EQ(ParseChannelRange("-3"), std::make_pair(-1, 3));
     EXPECT_EQ(ParseChannelRange("a-3"), std::make_pair(-1, 3));
     EXPECT_EQ(ParseChannelRange("3-"), std::make_pair(3, -1));
+}
+
+// The decoded-text search: the units of the page's annotation rows in the order of their start
+// (across rows), case ignored; a hit puts cursors A and B on the unit's ends and NEXT goes on
+// after it; refused without units or without a text, with its message.
+TEST_F(FindFixture, DecodedTextFindsUnitsInTheOrderOfTheirStartAcrossRows)
+{
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        makePage(compressed);
+        page().runModeText = QStringLiteral("シングル");
+        FindSettings search;
+        search.FindKind = SearchKind::DecodedText;
+        search.FindDecodedText = QStringLiteral("ack");
+        page().annotations.reset();
+        EXPECT_TRUE(ok(search).refused);
+        EXPECT_EQ(state.log.lastLine(), kNoDecodedUnits);
+
+        auto set = std::make_shared<AnnotationSet>();
+        set->rows.resize(2);
+        set->rows[0].decoder = QStringLiteral("i2c");
+        set->rows[1].decoder = QStringLiteral("I2C.ptc");
+        const auto add = [&](int row, std::int64_t first, std::int64_t last, const char* text) {
+            set->rows[std::size_t(row)].add(Annotation{first, last, 0, QString::fromUtf8(text), {}, AnnotationColour(0)});
+        };
+        add(0, 700, 709, "NACK");
+        add(0, 100, 119, "Address write: 50");
+        add(1, 400, 449, "ACK");
+        add(0, 300, 309, "Data write: 10");
+        set->finish();
+        page().annotations = set;
+        const std::pair<std::int64_t, std::int64_t> hits[] = {{400, 450}, {700, 710}};
+        FindResult r = ok(search);
+        for (const auto& [a, b] : hits) {
+            ASSERT_TRUE(r.hit) << a;
+            EXPECT_EQ(r.sample, a);
+            EXPECT_EQ(page().cursorA, a);
+            EXPECT_EQ(page().cursorB, b);
+            r = next();
+        }
+        EXPECT_FALSE(r.hit);
+        EXPECT_FALSE(r.refused);
+        EXPECT_EQ(page().cursorA, 700) << "nothing more found: the cursors stay";
+        // OK starts from the first unit again.
+        search.FindDecodedText = QStringLiteral("WRITE");
+        EXPECT_EQ(ok(search).sample, 100);
+        EXPECT_EQ(next().sample, 300);
+        search.FindDecodedText.clear();
+        state.log.clear();
+        EXPECT_TRUE(ok(search).refused);
+        EXPECT_EQ(state.log.lines(), QStringList{kDecodedTextEmpty});
+        EXPECT_EQ(page().cursorA, 300);
+        page().annotations.reset();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "../render/RenderFixtures.h"
 
+#include "annotation/Annotations.h"
 #include "output/CopyRange.h"
 #include "output/WavePicture.h"
 #include "render/WaveRender.h"
@@ -352,6 +353,67 @@ TEST(WavePicture, CompareModeWithoutResultDrawsTheReferenceInRed)
     for (const auto& s : black.segments())
         blackRise |= s.line == LineSegment{rise, 3265, rise, 3685} && s.pen.colour == kBlack;
     EXPECT_TRUE(blackRise);
+}
+
+// Decoded units in the picture: an annotation row under the signal rows, one row spacing high,
+// its title in the name column, a box a unit of the copied range (clipped at its ends) with the
+// unit's text when it fits, in the unit's colours; units outside the range are not drawn.
+TEST_F(PlanePicture, AnnotationRowsFollowTheSignalRows)
+{
+    const Rgb fill{0xB0, 0xE0, 0xFF};
+    const Rgb ink{0, 0, 255};
+    auto set = std::make_shared<AnnotationSet>();
+    AnnotationRow row;
+    row.decoder = QStringLiteral("232C.ptc");
+    row.title = QStringLiteral("232C.ptc: TX");
+    row.add(Annotation{10, 19, 0, QStringLiteral("A5"), {}, fill, ink});
+    row.add(Annotation{90, 150, 0, QStringLiteral("a long text that does not fit"), {}, fill, ink});
+    row.add(Annotation{200, 210, 0, QStringLiteral("outside"), {}, fill, ink});
+    set->rows.push_back(std::move(row));
+    set->finish();
+    page->annotations = set;
+    const PictureRequest r = request(CopyPageKind::BitPlanes, 1, 100);
+    const PictureGeometry withRows = ComputePictureGeometry(*page, r);
+    EXPECT_EQ(withRows.height, g.height + 700) << "one row spacing more";
+    RecordingCanvas pictured(withRows.width, withRows.height);
+    DrawWavePicture(*page, *view, texts(), r, pictured);
+
+    // Row 4 (under the four signal rows): from 33 + 4 × 7 − 0.35 mm to 33 + 4 × 7 + 3.85 mm.
+    const int top = 3300 + 2800 - 35, bottom = 3300 + 2800 + 385;
+    EXPECT_TRUE(hasText(pictured, 500, 500 + 8 * 700, QStringLiteral("232C.ptc: TX")));
+    std::vector<std::pair<int, int>> boxes;
+    for (const auto& call : pictured.calls())
+        if (call.kind == RecordingCanvas::Kind::FillRect && call.colour == fill) {
+            EXPECT_EQ(call.y, top);
+            EXPECT_EQ(call.h, bottom - top);
+            boxes.emplace_back(call.x, call.x + call.w);
+        }
+    // Index 10 … 19 is where CH0 is high (9050 … 10600); the second box is cut at the range's end.
+    const std::vector<std::pair<int, int>> want{{9050, 10600}, {7500 + 90 * 155, 23000}};
+    EXPECT_EQ(boxes, want);
+    EXPECT_TRUE(hasSegment(pictured, {9050, top, 10600, top}));
+    EXPECT_TRUE(hasSegment(pictured, {9050, top, 9050, bottom}));
+    // The short text is centred in its box in the unit's colour; the long one does not fit.
+    bool centred = false;
+    for (const auto& t : pictured.texts()) {
+        EXPECT_NE(t.text, QStringLiteral("outside"));
+        EXPECT_NE(t.text, QStringLiteral("a long text that does not fit"));
+        if (t.text == QStringLiteral("A5")) {
+            centred = t.x == (9050 + 10600 - 400) / 2 && t.colour == ink;
+        }
+    }
+    EXPECT_TRUE(centred);
+
+    // A range that starts inside the first unit clips its box at the left edge.
+    const PictureRequest later = request(CopyPageKind::BitPlanes, 16, 100);
+    const PictureGeometry gl = ComputePictureGeometry(*page, later);
+    RecordingCanvas clipped(gl.width, gl.height);
+    DrawWavePicture(*page, *view, texts(), later, clipped);
+    int firstBox = -1;
+    for (const auto& call : clipped.calls())
+        if (call.kind == RecordingCanvas::Kind::FillRect && call.colour == fill && firstBox < 0)
+            firstBox = call.x;
+    EXPECT_EQ(firstBox, 7500);
 }
 
 } // namespace

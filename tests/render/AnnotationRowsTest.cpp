@@ -200,7 +200,7 @@ TEST(AnnotationRows, UnitsNarrowerThanAPixelFillEachColumnOnce)
     DrawAnnotationRows(*page, *view, canvas);
     std::vector<RecordingCanvas::Call> fills;
     for (const auto& call : canvas.calls())
-        if (call.kind == RecordingCanvas::Kind::FillRect)
+        if (call.kind == RecordingCanvas::Kind::FillRect && !(call.colour == kWhite))
             fills.push_back(call);
     ASSERT_EQ(fills.size(), 500U);
     for (std::size_t i = 0; i < fills.size(); ++i) {
@@ -291,6 +291,33 @@ TEST(AnnotationRows, RedrawOfThePageDrawsThemAfterTheTraces)
     for (const auto& t : canvas.texts())
         text = text || t.text == QStringLiteral("byte");
     EXPECT_TRUE(text);
+}
+
+TEST(AnnotationRows, TheRowTitleStaysReadableOverTheBoxes)
+{
+    auto page = MakePlanePage(2, 4096);
+    auto view = MakeView(*page, kBoxWidth);
+    // A unit under the title's place (x 15 …) and one right of it.
+    page->annotations = oneRow({unit(0, 299, QStringLiteral("under")), unit(600, 699, QStringLiteral("free"))});
+    RecordingCanvas canvas(ViewWidth(*view), 900);
+    DrawAnnotationRows(*page, *view, canvas);
+    const auto& calls = canvas.calls();
+    const auto title = std::find_if(calls.begin(), calls.end(), [](const RecordingCanvas::Call& c) {
+        return c.kind == RecordingCanvas::Kind::Text && c.text == QStringLiteral("RX");
+    });
+    ASSERT_NE(title, calls.end());
+    // Drawn after every box, on a plate of the background as wide as the title and its margins.
+    const auto plate = title - 1;
+    ASSERT_EQ(plate->kind, RecordingCanvas::Kind::FillRect);
+    EXPECT_EQ(plate->colour, kWhite);
+    EXPECT_EQ(plate->x, 0);
+    EXPECT_EQ(plate->w, canvas.textWidth(QStringLiteral("RX")) + 4);
+    EXPECT_EQ(plate->y, AnnotationRowTop(*view, 0) + 2);
+    EXPECT_EQ(title->x, 2);
+    for (auto c = title; c != calls.end(); ++c)
+        EXPECT_NE(c->kind, RecordingCanvas::Kind::FillRect) << "nothing covers the title";
+    // The boxes themselves are as before: the one under the title keeps its place.
+    EXPECT_EQ(boxes(canvas), (std::vector<Box>{{15, 300}, {615, 100}}));
 }
 
 } // namespace
