@@ -76,8 +76,9 @@ void ReadAnalyzerFileLabelled(AnalyzerState& state, int page, const DataFileText
 FileRefusal CheckLabelledFile(const AnalyzerState& state, int page, const DataFileText& lines);
 
 // The run mode a file's text stands for: the old names "1回" and "連続" become "シングル" and
-// "リピート"; an unknown text is a single run.
-QString runModeFromFile(const QString& text);
+// "リピート"; "上書" stays on a page whose run mode list offers it (a module that samples
+// selectively); an unknown text is a single run.
+QString runModeFromFile(const QString& text, bool overwriteOffered);
 
 // Matches the rows read from a file of fileChannels channels to a page of n: missing channels
 // become one-channel "HEX" rows after the file's rows; on a narrower page the rows end at the one

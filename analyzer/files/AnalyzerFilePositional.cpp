@@ -4,11 +4,14 @@
 #include "RoundToInt.h"
 #include "core/AnalyzerState.h"
 #include "Cp932Text.h"
+#include "capture/CaptureSettings.h"
 #include "capture/Compare.h"
+#include "capture/RunModes.h"
 #include "capture/SampleDecoding.h"
 #include "files/AnalyzerFileRead.h"
 #include "files/DataFile.h"
 #include "render/PageView.h"
+#include "view/PageLists.h"
 #include "view/PageTime.h"
 
 #include <algorithm>
@@ -149,12 +152,13 @@ int triggerIndexFromText(const QString& position, int dataCount)
 }
 
 // A "(Ver 5.0)" file may carry the centre sample of a later layout; read by position, the file
-// is taken as if that line and its value were not there.
+// is taken as if that line and its value were not there. It stands after the rows: a signal name
+// that reads like it is a name.
 class Positions {
 public:
-    Positions(const DataFileText& lines, bool v50) : m_lines(lines)
+    Positions(const DataFileText& lines, const Layout& l) : m_lines(lines)
     {
-        m_cut = v50 ? lines.find(kCentreLabel) : -1;
+        m_cut = l.v50 ? lines.findFrom(kCentreLabel, l.names + l.stored) : -1;
         if (m_cut >= 0)
             m_removed = std::min<qsizetype>(2, lines.lineCount() - m_cut);
     }
@@ -298,7 +302,7 @@ FileRefusal CheckPositionalFile(const AnalyzerState& state, int page, const Data
         return r;
     }
     const Layout& l = *layout;
-    const Positions lines(raw, l.v50);
+    const Positions lines(raw, l);
     const auto check = [&](int at, std::int64_t lo, std::int64_t hi, bool strict = false) {
         checkInteger(r, raw, lines.line(at), lo, hi, strict);
     };
@@ -323,9 +327,9 @@ FileRefusal CheckPositionalFile(const AnalyzerState& state, int page, const Data
         for (int row = 0; row < l.stored; ++row)
             check(l.rowChannels + row, 0, widest);
     if (l.v52) {
-        checkRecordSection(r, raw, raw.find(u"(測定データ)"));
+        checkRecordSection(r, raw, raw.findFrom(u"(測定データ)", l.names + l.stored));
         if (state.pages[std::size_t(page)].compressed && lines.text(l.runMode) == QStringLiteral("波形比較"))
-            checkRecordSection(r, raw, raw.find(u"(リファレンスデータ)"));
+            checkRecordSection(r, raw, raw.findFrom(u"(リファレンスデータ)", l.names + l.stored));
     }
     return r;
 }
@@ -397,7 +401,11 @@ void readSamples(AnalyzerState& state, int page, const Positions& lines, const L
         state.log.AddMessage(kMalformedSampleLines.arg(malformed));
 
     if (!p.compressed) {
-        p.triggerPosition = triggerIndexFromText(p.triggerText[0], p.dataCount);
+        // As the capture placed it: a module that samples selectively just fills its memory.
+        const ModuleInfo& module = state.instrument.module(p.PageModule);
+        p.triggerPosition = module.ModuleSamplingEnable || module.ModuleEdgeSampling
+                                ? 0
+                                : triggerIndexFromText(p.triggerText[0], p.dataCount);
         return;
     }
     const int t = s > 31999 ? 53 : 3;
@@ -436,7 +444,7 @@ void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileTe
     if (!layout || layout->newer != newer)
         return; // the caller hands over only the versions read here
     const Layout& l = *layout;
-    const Positions lines(raw, l.v50);
+    const Positions lines(raw, l);
     PageState& p = state.pages[std::size_t(page)];
 
     if (!InstrumentUsable(state)) {
@@ -453,13 +461,13 @@ void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileTe
     p.intervalIndex = lines.integer(l.interval, 0);
     p.measureTimeText = lines.text(l.measureTime);
     const QString runModeRead = lines.text(l.runMode);
-    p.runModeText = runModeFromFile(runModeRead);
+    p.runModeText = runModeFromFile(runModeRead, runModeList(state, page).contains(kRunOverwrite));
 
     if (l.v52) {
         p.zoomCode = lines.integer(l.zoom, 256);
         p.zoomFactor = p.zoomCode == 990 ? kWholeView : p.zoomCode / 256.0;
     } else {
-        p.zoomFactor = lines.text(l.zoom).toDouble();
+        p.zoomFactor = ZoomFactorFromFile(lines.text(l.zoom).toDouble());
         p.zoomCode = p.zoomFactor == kWholeView ? 990 : RoundToInt(p.zoomFactor * 256.0);
     }
     p.previousZoomFactor = p.zoomFactor;
@@ -519,7 +527,7 @@ void ReadAnalyzerFilePositional(AnalyzerState& state, int page, const DataFileTe
     p.hasCompareResult = false;
     ClearWholeViewCaches(state.pageViews[std::size_t(page)]);
     if (l.v52) {
-        p.hasData = raw.text(raw.find(u"(データ(波形)があるかどうか)") + 1) == QStringLiteral("1");
+        p.hasData = raw.text(raw.findFrom(u"(データ(波形)があるかどうか)", l.names + l.stored) + 1) == QStringLiteral("1");
         readMeasuredData(state, page, raw, runModeRead, report);
     } else {
         p.hasData = lines.text(l.hasData) == QStringLiteral("1");

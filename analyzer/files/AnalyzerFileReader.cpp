@@ -1,8 +1,10 @@
 #include "files/AnalyzerFile.h"
 
 #include "FrontEnd.h"
+#include "capture/CaptureSettings.h"
 #include "capture/Compare.h"
 #include "capture/RunControl.h"
+#include "capture/RunModes.h"
 #include "core/AnalyzerState.h"
 #include "files/AnalyzerFileRead.h"
 #include "files/DataFile.h"
@@ -23,23 +25,52 @@ constexpr int kLargestZoomCode = 32768; // ×128
 constexpr int kLongestClockPeriod = 1000000;
 
 // Every field is found by its label line; a missing label gives -1, so its value is line 0,
-// which converts to the field's default.
+// which converts to the field's default. A signal name is typed by the user and may read like a
+// label: a label is therefore never taken from the lines of the names.
 class Labels {
 public:
-    explicit Labels(const DataFileText& lines) : m_lines(lines) {}
-    qsizetype at(QStringView label, int k = 1) const { return m_lines.find(label) + k; }
+    explicit Labels(const DataFileText& lines) : m_lines(lines)
+    {
+        const qsizetype names = lines.find(u"(信号名)");
+        if (names >= 0) {
+            const int channels = std::clamp(intAt(lines, lines.find(u"(チャンネル数)") + 1, 16), 0, kMaxChannels);
+            m_namesFirst = names + 1;
+            m_namesLast = names + channels;
+        }
+    }
+    // The label's line, -1 when the file has none. A file with fewer names than channels has its
+    // labels where the names should be: with none after them, the first one is taken.
+    qsizetype line(QStringView label) const
+    {
+        const qsizetype q = m_lines.find(label);
+        if (q < m_namesFirst || q > m_namesLast)
+            return q;
+        const qsizetype after = m_lines.findFrom(label, m_namesLast + 1);
+        return after >= 0 ? after : q;
+    }
+    // Whether the label stands on a line that is not a name.
+    bool present(QStringView label) const
+    {
+        const qsizetype q = m_lines.find(label);
+        return q >= 0 && (q < m_namesFirst || q > m_namesLast || m_lines.findFrom(label, m_namesLast + 1) >= 0);
+    }
+    qsizetype at(QStringView label, int k = 1) const { return line(label) + k; }
     QString text(QStringView label, int k = 1) const { return m_lines.text(at(label, k)); }
     int integer(QStringView label, int fallback, int k = 1) const { return intAt(m_lines, at(label, k), fallback); }
     const DataFileText& lines() const { return m_lines; }
 
 private:
     const DataFileText& m_lines;
+    qsizetype m_namesFirst = -1;
+    qsizetype m_namesLast = -2;
 };
 
 } // namespace
 
-QString runModeFromFile(const QString& v)
+QString runModeFromFile(const QString& v, bool overwriteOffered)
 {
+    if (overwriteOffered && v == kRunOverwrite)
+        return v;
     if (v == QStringLiteral("連続") || v == QStringLiteral("リピート"))
         return QStringLiteral("リピート");
     if (v == QStringLiteral("リピート保存") || v == QStringLiteral("波形比較"))
@@ -82,7 +113,7 @@ void readMeasuredData(AnalyzerState& state, int page, const DataFileText& lines,
 {
     const Labels ix(lines);
     PageState& p = state.pages[std::size_t(page)];
-    const RecordSection shown = readRecordSection(lines, lines.find(u"(測定データ)"), p.displayList);
+    const RecordSection shown = readRecordSection(lines, ix.line(u"(測定データ)"), p.displayList);
     report.missing += shown.missing;
     report.samplesDropped = shown.dropped;
     p.recCount = shown.read;
@@ -105,7 +136,7 @@ void readMeasuredData(AnalyzerState& state, int page, const DataFileText& lines,
     if (compareFile && p.compressed) {
         // The file's reference becomes the page's, and the capture is compared with it as the
         // run that saved the file did.
-        const RecordSection ref = readRecordSection(lines, lines.find(u"(リファレンスデータ)"), p.referenceList);
+        const RecordSection ref = readRecordSection(lines, ix.line(u"(リファレンスデータ)"), p.referenceList);
         report.missing += ref.missing;
         report.samplesDropped = report.samplesDropped || ref.dropped;
         p.refRecCount = ref.read;
@@ -155,10 +186,9 @@ FileRefusal CheckLabelledFile(const AnalyzerState& state, int page, const DataFi
         }
     }
     check(u"(スクロール)", kInt32Min, kInt32Max, 3);
-    const qsizetype measured = lines.find(u"(測定データ)");
-    checkRecordSection(r, lines, measured);
+    checkRecordSection(r, lines, ix.line(u"(測定データ)"));
     if (p.compressed && ix.text(u"(測定モード)") == QStringLiteral("波形比較"))
-        checkRecordSection(r, lines, lines.find(u"(リファレンスデータ)"));
+        checkRecordSection(r, lines, ix.line(u"(リファレンスデータ)"));
     return r;
 }
 
@@ -183,14 +213,14 @@ void ReadAnalyzerFileLabelled(AnalyzerState& state, int page, const DataFileText
     report.channelsDropped = fileChannels > n;
 
     const QString runModeRead = ix.text(u"(測定モード)");
-    p.runModeText = runModeFromFile(runModeRead);
+    p.runModeText = runModeFromFile(runModeRead, runModeList(state, page).contains(kRunOverwrite));
     p.intervalIndex = ix.integer(u"(測定間隔番号)", 0);
     p.measureTimeText = ix.text(u"(測定時間)");
     p.zoomCode = ix.integer(u"(ズーム)", 256);
     p.previousZoomCode = p.zoomCode;
-    if (lines.find(u"(AtoB)") > 0)
+    if (ix.present(u"(AtoB)") && ix.line(u"(AtoB)") > 0)
         p.atobMode = QStringLiteral("AtoB");
-    if (lines.find(u"(CtoD)") > 0)
+    if (ix.present(u"(CtoD)") && ix.line(u"(CtoD)") > 0)
         p.atobMode = QStringLiteral("CtoD");
 
     p.stateCursorName = ix.text(u"(ステート表示 カーソル名)");

@@ -206,6 +206,22 @@ qsizetype DataFileText::find(QStringView label) const
     return n < 0 ? -1 : m_labels[std::size_t(n)].line;
 }
 
+qsizetype DataFileText::findFrom(QStringView label, qsizetype from) const
+{
+    const int n = labelNumber(label);
+    if (n < 0)
+        return -1;
+    const qsizetype first = m_labels[std::size_t(n)].line;
+    if (first < 0 || first >= from)
+        return first;
+    const QByteArray& wanted = labelBytes()[std::size_t(n)];
+    Cursor cursor = this->from(from);
+    for (qsizetype line = std::max<qsizetype>(from, 0); !cursor.atEnd(); ++line)
+        if (cursor.next() == QByteArrayView(wanted))
+            return line;
+    return -1;
+}
+
 DataFileText::Cursor DataFileText::from(qsizetype line) const
 {
     if (line < 0 || line >= m_lineCount)

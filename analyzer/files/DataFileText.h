@@ -36,6 +36,9 @@ public:
     // Index of the first line equal to label, -1 when there is none. Only the labels the readers
     // use are looked up (see the list in the source); any other text gives -1.
     qsizetype find(QStringView label) const;
+    // Index of the first line at or after `from` equal to label, -1 when there is none. Costs a
+    // walk over the lines only when the label's first occurrence lies before `from`.
+    qsizetype findFrom(QStringView label, qsizetype from) const;
 
     // -1 when every byte is code page 932, else the first line with an invalid sequence.
     qsizetype firstInvalidLine() const { return m_invalidLine; }

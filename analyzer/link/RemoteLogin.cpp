@@ -162,7 +162,7 @@ QString takeRemoteOptions(RemoteSettings& remote, const QString& target, const Q
     return {};
 }
 
-void RemoteLogin(AnalyzerState& state)
+bool RemoteLogin(AnalyzerState& state)
 {
     DeviceState& device = state.device;
     RemoteSettings& remote = state.remote;
@@ -173,7 +173,7 @@ void RemoteLogin(AnalyzerState& state)
     putCredential(credentials, 32, credentialBytes(remote.UserID));
     state.commands.SendCommand(cmd::kSystemModule, cmd::kRemoteLogin, 64, credentials);
     if (linkDown())
-        return; // the exchange has said why
+        return false; // the exchange has said why
 
     const std::uint32_t keptVersion = remote.lastServerVersion;
     const std::uint32_t keptInstrument = remote.lastServerInstrument;
@@ -187,44 +187,55 @@ void RemoteLogin(AnalyzerState& state)
         // No login answer: nothing to check it against.
         if (!linkDown())
             refuse(state, {});
-        return;
+        return false;
     }
     remote.lastServerVersion = result[0];
     if (result[0] != link::kServerVersion) {
         refuse(state, {link::msg::kVersionMismatch, link::msg::serverVersionIs(serverVersionText(result[0]))});
-        return;
+        return false;
     }
     if (!(result[1] & kIdAccepted)) {
         refuse(state, {link::msg::kUserIdRefused});
-        return;
+        return false;
     }
     if (!(result[1] & kPasswordAccepted)) {
         refuse(state, {link::msg::kPasswordRefused});
-        return;
+        return false;
     }
     if (result[1] & kHeldByOther) {
         refuse(state, {link::msg::kServerInUse});
-        return;
+        return false;
     }
 
     std::array<std::uint32_t, 2> instrument{};
     state.commands.ReceiveData(cmd::kSystemModule, cmd::kRemoteInstrument, 8, instrument);
     if (linkDown())
-        return;
+        return false;
     remote.lastServerInstrument = instrument[0];
     if (!takeServerInstrument(state, instrument)) {
         enableControls(state);
-        return;
+        return false;
     }
-    ReadStatusBlock(state);
-    if (linkDown())
-        return;
+    if (!ReadStatusBlock(state)) {
+        if (linkDown())
+            return false;
+        // Without the status block the firmware level and the transfer mode of the server's
+        // instrument are unknown, and with them the download format and the read path: nothing
+        // is downloaded or configured, the instrument is not offered for captures, and the next
+        // login sets it up afresh.
+        remote.lastServerVersion = 0;
+        remote.lastServerInstrument = 0;
+        state.instrument.LoadedMode.clear();
+        state.instrument.DownloadFailed = true;
+        enableControls(state);
+        return false;
+    }
 
     if (result[0] == keptVersion && instrument[0] == keptInstrument && statusWord(device, 0) == keptStatus0
         && statusWord(device, 1) == keptStatus1) {
         state.log.AddMessage(link::msg::kSameServer);
         state.controls.hardwareMenuEnabled = true;
-        return;
+        return true;
     }
 
     InstrumentState& inst = state.instrument;
@@ -245,6 +256,7 @@ void RemoteLogin(AnalyzerState& state)
         }
     }
     enableControls(state);
+    return !device.InterfaceError;
 }
 
 bool ConnectRemote(AnalyzerState& state)
@@ -255,8 +267,7 @@ bool ConnectRemote(AnalyzerState& state)
     const QString shown = byHost ? remote.ServerHost : remote.ServerAddress;
     if (!linkRef.connectTo(byHost ? remote.ServerHost : remote.ServerAddress, remote.port, shown))
         return false;
-    RemoteLogin(state);
-    return linkRef.isConnected() && !state.device.InterfaceError;
+    return RemoteLogin(state) && linkRef.isConnected() && !state.device.InterfaceError;
 }
 
 link::RemoteLink& remoteLinkOf(AnalyzerState& state)

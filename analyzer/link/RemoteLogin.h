@@ -63,11 +63,14 @@ QString takeRemoteOptions(RemoteSettings& remote, const QString& target, const Q
 // answer (a refusal closes the connection), reads the server's instrument and status, and either
 // finds the same server and instrument as last time ("利用可能です。") or sets the instrument up
 // afresh with a download. Afterwards RUN and the hardware menu are enabled as far as the
-// instrument can be used.
-void RemoteLogin(AnalyzerState& state);
+// instrument can be used. A status block that cannot be read is reported ("セイランの状態を読み
+//出せませんでした。"); nothing is then downloaded and the instrument is not offered. True when
+// the login left a usable connection to a known instrument.
+bool RemoteLogin(AnalyzerState& state);
 
 // Connects to the server named by the remote settings (host name when given, else address) and
-// logs in when the connection is up. False when no usable connection resulted.
+// logs in when the connection is up. False when no usable connection resulted, or its
+// instrument's status could not be read.
 bool ConnectRemote(AnalyzerState& state);
 
 // The state's remote link, made on first use (real time) and attached to the device layer.

@@ -339,11 +339,20 @@ void ApplyInterfaceSettings(AnalyzerState& state, const InterfaceDialogInput& in
         // instrument still counts the frames of the USB session before the remote one: its next
         // expected sequence number is status byte 10, and the frames sent before the download's
         // FPGA reset must carry it, not what the remote link counted meanwhile.
-        if (ReadStatusBlock(state) && device.isNewerGeneration())
+        const bool statusRead = ReadStatusBlock(state);
+        if (statusRead && device.isNewerGeneration())
             device.CommandSequence = (device.DeviceStatus.bytes[10] + 255) % 256;
         InstrumentState& inst = state.instrument;
         inst.HardwareMode = startMode(device.DeviceType);
         inst.LoadedMode.clear();
+        if (!statusRead) {
+            // The read has been reported. Without the status block the firmware level and the
+            // transfer mode are unknown, and with them the download format and the read path:
+            // nothing is downloaded and the instrument is not offered for captures.
+            inst.DownloadFailed = true;
+            enableRunControls(state);
+            return;
+        }
         inst.settings.SamplingDelay.sent.clear();
         inst.settings.InputLevel.sent.clear();
         inst.settings.OutputLevel.sent.clear();

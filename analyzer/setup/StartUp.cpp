@@ -205,11 +205,15 @@ void RunStartUp(AnalyzerState& state, const StartUpOptions& options)
 
     DeviceState& device = state.device;
     InstrumentState& inst = state.instrument;
+    bool remoteStatusUnread = false;
     if (device.isRemote()) {
         // A remote instrument is identified, downloaded and configured by its login.
         std::fill_n(device.DeviceStatus.bytes.begin(), 8, std::uint8_t(0));
-        if (!ConnectRemote(state))
+        if (!ConnectRemote(state)) {
             LoadSettings(state);
+            // Connected but the instrument's status unread: the login has said so.
+            remoteStatusUnread = !device.InterfaceError && inst.DownloadFailed;
+        }
     } else {
         state.commands.openUsb();
         std::fill_n(device.DeviceStatus.bytes.begin(), 8, std::uint8_t(0));
@@ -238,7 +242,7 @@ void RunStartUp(AnalyzerState& state, const StartUpOptions& options)
         LoadSettings(state);
     }
 
-    if (device.InterfaceError || inst.NoModule || statusUnread) {
+    if (device.InterfaceError || inst.NoModule || statusUnread || remoteStatusUnread) {
         for (ModuleInfo& m : inst.modules)
             m.ModuleBankCount = 1;
         SetPageDefaults(state);

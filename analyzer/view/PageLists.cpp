@@ -81,6 +81,16 @@ bool ZoomFromListIndex(PageState& page, int index)
     return true;
 }
 
+double ZoomFactorFromFile(double factor)
+{
+    for (int i = 0; i < int(kZoomTexts.size()); ++i) {
+        const double listed = zoomFactorOf(i);
+        if (std::abs(factor - listed) <= 1e-6)
+            return listed;
+    }
+    return factor;
+}
+
 QString ZoomComboText(const PageState& page)
 {
     if (page.compressed ? page.zoomCode == kWholeDataZoomCode : page.zoomFactor == kWholeDataZoomFactor)

@@ -25,6 +25,10 @@ QStringList BuildZoomList(const PageState& page);
 // previous-zoom fields are left to the scroll code. False, and nothing changed, for an index
 // outside the page's list.
 bool ZoomFromListIndex(PageState& page, int index);
+// The zoom factor a data file's text stands for: files keep the factor with six decimals, so
+// "0.003906" is ×1/256 (0.00390625). A value within one unit of the last decimal of a list
+// factor gives that factor; any other value is returned as it is.
+double ZoomFactorFromFile(double factor);
 // The combo box text for the page's zoom: its list item, "×全データ" for the whole data, empty
 // when the value is not in the page's list.
 QString ZoomComboText(const PageState& page);

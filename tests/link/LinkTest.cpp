@@ -7,6 +7,7 @@
 #include "DeviceMessages.h"
 #include "link/RemoteMessages.h"
 #include "link/RemoteWire.h"
+#include "setup/StartUp.h"
 
 #include <gtest/gtest.h>
 
@@ -364,4 +365,63 @@ TEST(RemoteLink, OutOfRangeByteCountsAreRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(f.logged(seiran::msg::kParamCountOutOfRange));
     EXPECT_EQ(f.server.requests().size(), before);
     EXPECT_TRUE(f.link().isConnected());
+}
+
+// The login's status block read fails while the link stays up (the answer is the wrong length):
+// the failure is reported as at a USB start-up, nothing is downloaded on the status bytes it did
+// not get, the instrument is not offered, and the next login sets it up afresh. Both status reads:
+// a newer instrument's 12 bytes and an older one's 8.
+TEST(RemoteLink, AStatusBlockThatCannotBeReadIsReportedAndNothingIsBuiltOnIt)
+{
+    for (const int type : {11, 7}) {
+        SCOPED_TRACE(type);
+        LinkFixture f(type);
+        int statusReads = 0;
+        f.server.setHook([&statusReads](const FakeRequest& r, QByteArray& answer) {
+            if (r.code == cmd::kStatusBlock && statusReads++ == 0) {
+                answer.append(QByteArray(4, '\x5A'));
+                setWord(answer, 0, 0x04500000u + std::uint32_t(answer.size()));
+            }
+            return FakeAction::Answer;
+        });
+        EXPECT_FALSE(ConnectRemote(f.state));
+        EXPECT_TRUE(f.logged(kStatusBlockUnread));
+        EXPECT_TRUE(f.link().isConnected());
+        EXPECT_EQ(f.requestsWithCode(cmd::kConfigBegin), 0);
+        EXPECT_EQ(f.requestsWithCode(cmd::kConfigBlockRemote), 0);
+        EXPECT_FALSE(f.logged(QStringLiteral("ハードウェアは正常です。")));
+        EXPECT_TRUE(f.state.instrument.DownloadFailed);
+        EXPECT_FALSE(f.state.controls.analyzer.runEnabled);
+        EXPECT_FALSE(f.state.controls.generatorRunEnabled);
+        EXPECT_FALSE(f.state.controls.hardwareMenuEnabled);
+
+        // The same server again, its status readable now: not "the same server", a fresh set-up.
+        f.link().disconnect();
+        ASSERT_TRUE(ConnectRemote(f.state));
+        EXPECT_NE(f.state.log.lastLine(), link::msg::kSameServer);
+        EXPECT_GT(f.requestsWithCode(cmd::kConfigBlockRemote), 0);
+        EXPECT_TRUE(f.logged(QStringLiteral("ハードウェアは正常です。")));
+        EXPECT_TRUE(f.state.controls.analyzer.runEnabled);
+    }
+}
+
+// The same at start-up on the remote interface: RUN and the hardware menu stay disabled.
+TEST(RemoteLink, StartUpOnTheRemoteInterfaceReportsAnUnreadStatusBlock)
+{
+    LinkFixture f(11);
+    int statusReads = 0;
+    f.server.setHook([&statusReads](const FakeRequest& r, QByteArray& answer) {
+        if (r.code == cmd::kStatusBlock && statusReads++ == 0) {
+            answer.append(QByteArray(4, '\x5A'));
+            setWord(answer, 0, 0x04500000u + std::uint32_t(answer.size()));
+        }
+        return FakeAction::Answer;
+    });
+    RunStartUp(f.state, {3});
+    EXPECT_TRUE(f.logged(kStatusBlockUnread));
+    EXPECT_EQ(f.requestsWithCode(cmd::kConfigBlockRemote), 0);
+    EXPECT_FALSE(f.logged(QStringLiteral("ハードウェアは正常です。")));
+    EXPECT_FALSE(f.state.controls.analyzer.runEnabled);
+    EXPECT_FALSE(f.state.controls.generatorRunEnabled);
+    EXPECT_FALSE(f.state.controls.hardwareMenuEnabled);
 }

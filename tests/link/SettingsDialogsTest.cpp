@@ -336,3 +336,33 @@ TEST(InterfaceSettings, BackToUsbReopensAndDownloadsEvenInTheSameMode)
     EXPECT_GT(configBlocks, 0);
     EXPECT_TRUE(u.state.controls.analyzer.runEnabled);
 }
+
+// Back on USB the instrument's status block is read again; when that read fails it is reported,
+// nothing is downloaded on the status it did not give, and RUN and the hardware menu stay off.
+TEST(InterfaceSettings, BackToUsbWithAnUnreadStatusBlockDownloadsNothing)
+{
+    UsbState u(11);
+    FakeServer server(11, &u.clock);
+    server.setCredentials(kUser, kPassword);
+    server.start();
+    u.state.remote.port = server.port();
+    ApplyInterfaceSettings(u.state, {kInterfaceRemote, QString(), QStringLiteral("127.0.0.1"),
+                                     QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
+    ASSERT_EQ(u.state.log.lastLine(), kHardwareOk);
+    u.instrument->clearRecords();
+
+    // The first transfer after the instrument is opened again is the status read.
+    u.instrument->armFault(*sim::parseFaultPlan("fail@open"));
+    ApplyInterfaceSettings(u.state, {kInterfaceUsb, {}, {}, {}, {}});
+    EXPECT_TRUE(u.state.device.isUsb());
+    EXPECT_FALSE(u.state.device.InterfaceError);
+    EXPECT_TRUE(u.state.log.lines().contains(kStatusBlockUnread));
+    EXPECT_NE(u.state.log.lastLine(), kHardwareOk);
+    for (const sim::SimRecord& r : u.instrument->records())
+        EXPECT_FALSE(r.kind == sim::SimRecord::Kind::VendorOut && (r.request == vendor::kConfigData || r.request == vendor::kConfigBegin))
+            << "configuration sent";
+    EXPECT_TRUE(u.state.instrument.LoadedMode.isEmpty());
+    EXPECT_FALSE(u.state.controls.analyzer.runEnabled);
+    EXPECT_FALSE(u.state.controls.generatorRunEnabled);
+    EXPECT_FALSE(u.state.controls.hardwareMenuEnabled);
+}
