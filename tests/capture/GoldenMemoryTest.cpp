@@ -3,6 +3,7 @@
 // file gives, after exactly the reads it lists.
 
 #include "MemoryImageFile.h"
+#include "SourceFolders.h"
 #include "TransferTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 std::vector<std::string> imageFiles()
 {
     std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(SEIRAN_MEMORY_IMAGES_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(sourcefolders::memoryImages))
         if (entry.path().extension() == ".txt")
             out.push_back(entry.path().string());
     std::sort(out.begin(), out.end());

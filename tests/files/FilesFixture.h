@@ -3,6 +3,7 @@
 // A state object with analyzer modules set up by hand, for the data file tests.
 
 #include "SetupFixture.h"
+#include "SourceFolders.h"
 #include "Cp932Text.h"
 #include "setup/AnalyzerPageModule.h"
 #include "view/PageState.h"
@@ -24,7 +25,7 @@ public:
 
     QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
     QStringList read(const QString& name) const { return readCp932Lines(path(name)).lines; }
-    static QString data(const char* name) { return QStringLiteral(SEIRAN_TEST_DATA_DIR "/") + QLatin1String(name); }
+    static QString data(const char* name) { return sourcefolders::file(sourcefolders::testData, name); }
     const QStringList& log() const { return state.log.lines(); }
 };
 

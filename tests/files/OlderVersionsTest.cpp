@@ -26,7 +26,7 @@ int level(int sample, int channel)
 
 QString fixture(const char* name)
 {
-    return QStringLiteral(SEIRAN_OLDER_FILES_DIR "/") + QLatin1String(name);
+    return sourcefolders::file(sourcefolders::olderAnalyzerFiles, name);
 }
 
 struct Version {

@@ -95,7 +95,7 @@ TEST(StateRangeFile, RangesOffThePageAreBroughtOntoItInEveryLayout)
                 f.state.settings.channelOrigin = origin;
                 QString file;
                 if (layout.olderFile) {
-                    file = QStringLiteral(SEIRAN_OLDER_FILES_DIR "/") + QLatin1String(layout.olderFile);
+                    file = sourcefolders::file(sourcefolders::olderAnalyzerFiles, layout.olderFile);
                 } else {
                     f.setPage(0, 8, 16, 1024, layout.compressed);
                     file = f.path(QStringLiteral("saved.ana"));

@@ -8,6 +8,7 @@
 #include "files/DataFile.h"
 #include "files/FileMenu.h"
 #include "files/GeneratorFile.h"
+#include "SourceFolders.h"
 #include "generator/GeneratorCells.h"
 #include "generator/GeneratorRun.h"
 
@@ -33,8 +34,8 @@ bool scrambled(int channel, int cell)
 QString path(const GeneratorRig& rig, const QString& name) { return QDir(rig.folder.path()).filePath(name); }
 QStringList readLines(const QString& file) { return readCp932Lines(file).lines; }
 bool writeLines(const QString& file, const QStringList& lines) { return writeCp932Lines(file, lines).ok(); }
-QString expected(const char* name) { return QStringLiteral(SEIRAN_GENERATOR_FILES_DIR "/") + QLatin1String(name); }
-QString older(const char* name) { return QStringLiteral(SEIRAN_OLDER_FILES_DIR "/") + QLatin1String(name); }
+QString expected(const char* name) { return sourcefolders::file(sourcefolders::generatorFiles, name); }
+QString older(const char* name) { return sourcefolders::file(sourcefolders::olderAnalyzerFiles, name); }
 
 std::vector<std::uint32_t> cellWords(GeneratorRig& rig, int cells)
 {

@@ -9,6 +9,7 @@
 #include "protocol/ProtocolDataFile.h"
 #include "ListingPrinters.h"
 #include "protocol/RichText.h"
+#include "SourceFolders.h"
 #include "view/Pages.h"
 
 #include <QDir>
@@ -171,7 +172,7 @@ TEST_F(ProtocolDataFile, FileCutAfterItsKindLineChoosesNoDefinition)
 
 TEST_F(ProtocolDataFile, WordProcessorFileOpens)
 {
-    ASSERT_TRUE(OpenDataFile(state, kProtocolPage, QStringLiteral(SEIRAN_TEST_DATA_DIR "/libreoffice_listing.rtf")));
+    ASSERT_TRUE(OpenDataFile(state, kProtocolPage, sourcefolders::file(sourcefolders::testData, "libreoffice_listing.rtf")));
     EXPECT_EQ(chosen, QStringList{QStringLiteral("232C.ptc")});
     ASSERT_EQ(state.protocolResult.lineCount(), 6);
     EXPECT_EQ(state.protocolResult.line(0).text, QStringLiteral("TX 0.000uS データ: Hello"));
@@ -182,7 +183,7 @@ TEST_F(ProtocolDataFile, OurFileSavedAgainByLibreOfficeOpensTheSame)
 {
     // libreoffice_resaved.rtf: a file of ours with the three lines below, opened in LibreOffice
     // Writer 7.4 and saved again as RTF ("soffice --headless --convert-to rtf").
-    ASSERT_TRUE(OpenDataFile(state, kProtocolPage, QStringLiteral(SEIRAN_TEST_DATA_DIR "/libreoffice_resaved.rtf")));
+    ASSERT_TRUE(OpenDataFile(state, kProtocolPage, sourcefolders::file(sourcefolders::testData, "libreoffice_resaved.rtf")));
     EXPECT_EQ(chosen, QStringList{QStringLiteral("非同期シリアル.ptc")});
     const std::vector<ResultLine> expected = {
         {QStringLiteral("TX 0.000uS 送信: ABC"), kListingRed, {}},

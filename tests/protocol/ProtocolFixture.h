@@ -5,6 +5,7 @@
 #include "Cp932Text.h"
 #include "ManualClock.h"
 #include "RecordingFrontEnd.h"
+#include "SourceFolders.h"
 #include "core/AnalyzerState.h"
 #include "protocol/ProtocolPage.h"
 
@@ -16,7 +17,7 @@
 
 namespace seiran::protocoltest {
 
-inline QString builtInPath(const QString& name) { return QDir(QStringLiteral(SEIRAN_PTC_DIR)).filePath(name); }
+inline QString builtInPath(const QString& name) { return QDir(QString::fromUtf8(sourcefolders::ptcDefinitions)).filePath(name); }
 
 inline QByteArray fileBytes(const QString& path)
 {

@@ -4,6 +4,7 @@
 
 #include "ListingPrinters.h"
 #include "protocol/RichText.h"
+#include "SourceFolders.h"
 
 #include <QFile>
 
@@ -27,7 +28,7 @@ std::vector<ResultLine> roundTrip(const std::vector<ResultLine>& lines)
 
 QByteArray dataFile(const char* name)
 {
-    QFile f(QStringLiteral(SEIRAN_TEST_DATA_DIR "/") + QLatin1String(name));
+    QFile f(sourcefolders::file(sourcefolders::testData, name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

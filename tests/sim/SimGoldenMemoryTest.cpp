@@ -5,6 +5,7 @@
 
 #include "CaptureHost.h"
 #include "MemoryImageFile.h"
+#include "SourceFolders.h"
 #include "SimulatedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ private:
 std::vector<std::string> imageFiles()
 {
     std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(SEIRAN_MEMORY_IMAGES_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(sourcefolders::memoryImages))
         if (entry.path().extension() == ".txt")
             out.push_back(entry.path().string());
     std::sort(out.begin(), out.end());
