@@ -17,23 +17,6 @@ using namespace seiran::memoryimage;
 
 namespace {
 
-std::vector<std::string> imageFiles()
-{
-    std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(sourcefolders::memoryImages))
-        if (entry.path().extension() == ".txt")
-            out.push_back(entry.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string imageName(const ::testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::filesystem::path(info.param).stem().string();
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
 class GoldenMemory : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenMemory, DecodesToTheSamplesWorkedOutByHand)

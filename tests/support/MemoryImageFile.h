@@ -6,7 +6,13 @@
 // tests/data/memory/README.md. Reading a file checks its syntax only; what the words mean is
 // left to the tests.
 
+#include "SourceFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -211,6 +217,25 @@ inline ImageFile readImageFile(const std::string& path, std::string* error)
     if (f.deviceType == 0 || f.channelCount == 0 || f.dataCount == 0 || f.steps.empty())
         *error = f.name + ": instrument, module or reads missing";
     return f;
+}
+
+// Every image file of tests/data/memory, in name order: the parameters of the tests of both sides.
+inline std::vector<std::string> imageFiles()
+{
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(sourcefolders::memoryImages))
+        if (entry.path().extension() == ".txt")
+            out.push_back(entry.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The test name of an image: its file name without ".txt", '-' written as '_'.
+inline std::string imageName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::filesystem::path(info.param).stem().string();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 } // namespace seiran::memoryimage
