@@ -184,6 +184,23 @@ struct SampleLine {
     bool malformed = false;
 };
 
+// Eight upper-case hexadecimal digits at `at` into `value`; false, and `value` untouched, when
+// any of them is not a digit.
+inline bool parseEightHexDigits(const char* at, std::uint32_t& value)
+{
+    std::uint32_t v = 0;
+    unsigned bad = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(at[k])];
+        bad |= digit;
+        v = (v << 4U) | (digit & 15U);
+    }
+    if (bad >= 16)
+        return false;
+    value = v;
+    return true;
+}
+
 // A "(Ver 5.0)" line is read as ParseHex32 reads: from its last character back, stopping at the
 // first that is no upper-case hexadecimal digit (the digits before it are the value), digits past
 // the eighth from the end weighing nothing. A line of "1"/"0" characters reads each "1" high and
@@ -191,20 +208,9 @@ struct SampleLine {
 SampleLine parseSampleLine(QByteArrayView line, SampleForm form)
 {
     SampleLine s;
-    if (form == SampleForm::Hex && line.size() == 8) {
-        // The line as written: eight digits, the value whole when every one is a digit.
-        std::uint32_t value = 0;
-        unsigned bad = 0;
-        for (int k = 0; k < 8; ++k) {
-            const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(line[k])];
-            bad |= digit;
-            value = (value << 4U) | (digit & 15U);
-        }
-        if (bad < 16) {
-            s.value = value;
-            return s;
-        }
-    }
+    // The line as written: eight digits, the value whole when every one is a digit.
+    if (form == SampleForm::Hex && line.size() == 8 && parseEightHexDigits(line.data(), s.value))
+        return s;
     if (form == SampleForm::Hex) {
         s.malformed = line.isEmpty() || line.size() > 8;
         int k = 0;
@@ -249,13 +255,7 @@ int readSampleLines(DataFileText::Cursor& cursor, SampleForm form, int count, in
         const char* const end = at + rest.size();
         for (; j < count && end - at >= 10 && at[8] == '\r' && at[9] == '\n'; ++j, at += 10) {
             std::uint32_t value = 0;
-            unsigned bad = 0;
-            for (int k = 0; k < 8; ++k) {
-                const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(at[k])];
-                bad |= digit;
-                value = (value << 4U) | (digit & 15U);
-            }
-            if (bad >= 16)
+            if (!parseEightHexDigits(at, value))
                 break;
             last = value;
             fill.put(last);
