@@ -4,6 +4,7 @@
 #include "core/AnalyzerState.h"
 #include "cursor/HoverReadout.h"
 #include "render/Navigation.h"
+#include "view/PageLists.h"
 #include "view/PageTime.h"
 #include "view/TimeText.h"
 
@@ -20,18 +21,6 @@ namespace {
 constexpr int kUsage = 2;
 
 void complain(const QString& text) { std::fprintf(stderr, "seiran-cli: %s\n", text.toUtf8().constData()); }
-
-// Nanoseconds a unit of a time text stands for: "nS", "μS" or "uS", "mS", else seconds.
-double unitNanoseconds(const QString& text)
-{
-    if (text.contains(QStringLiteral("nS")))
-        return 1.0;
-    if (text.contains(QStringLiteral("μS")) || text.contains(QStringLiteral("uS")))
-        return 1e3;
-    if (text.contains(QStringLiteral("mS")))
-        return 1e6;
-    return 1e9;
-}
 
 } // namespace
 
@@ -65,7 +54,7 @@ std::optional<QString> HoverLine(const AnalyzerState& state, int page, const Hov
     const int origin = state.settings.channelOrigin;
     const QString interval = state.intervalText(page);
     const double unit = ParseTimeText(interval);
-    const double step = unit * unitNanoseconds(interval);
+    const double step = IntervalNanoseconds(state.pageClockPeriod(page), p.intervalIndex);
     const std::int64_t samples = p.compressed ? p.sampleCount : p.dataCount;
     if (!p.hasData || samples <= 0 || !(step > 0.0)) {
         *why = QStringLiteral("--hover: the page holds no capture");
