@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +39,51 @@ public:
         return true;
     }
     int line() const { return m_line; }
+
+    // The value changes after the header are mostly lines of one kind: "#<time>", or a level and
+    // a one-character code ("1!"). Those are read here straight from the bytes; anything else
+    // (and anything wrong) is left for next(), with the position at the start of its word.
+    //
+    // Skips white space and returns the first byte of the next word, or 0 at the end.
+    char peekWord()
+    {
+        while (m_pos < m_data.size() && isSpace(m_data[m_pos])) {
+            m_line += m_data[m_pos] == '\n';
+            ++m_pos;
+        }
+        return m_pos < m_data.size() ? m_data[m_pos] : 0;
+    }
+    // A word of exactly two bytes at the position: its second byte (and the position past it),
+    // else 0 and the position unchanged.
+    char takeTwoByteWord()
+    {
+        if (m_pos + 2 < m_data.size() ? isSpace(m_data[m_pos + 2]) : m_pos + 2 == m_data.size()) {
+            const char second = m_data[m_pos + 1];
+            if (!isSpace(second)) {
+                m_pos += 2;
+                return second;
+            }
+        }
+        return 0;
+    }
+    // A time stamp "#<digits>" of at most 18 digits followed by white space or the end: its value
+    // (and the position past it), else -1 and the position unchanged.
+    std::int64_t takeTimeStamp()
+    {
+        qsizetype at = m_pos + 1;
+        const qsizetype end = std::min(m_data.size(), at + 19);
+        std::int64_t t = 0;
+        for (; at < end; ++at) {
+            const unsigned digit = unsigned(std::uint8_t(m_data[at])) - '0';
+            if (digit > 9)
+                break;
+            t = t * 10 + std::int64_t(digit);
+        }
+        if (at == m_pos + 1 || at - m_pos > 19 || (at < m_data.size() && !isSpace(m_data[at])))
+            return -1;
+        m_pos = at;
+        return t;
+    }
 
 private:
     static bool isSpace(char c) { return kSpace[std::uint8_t(c)]; }
@@ -79,8 +125,17 @@ bool IsVcdName(const QString& fileName)
 
 namespace {
 
-// The parse itself; each change goes to sink(timeFs, channel, high) as it is read, so a caller
-// that resamples needs no list of them.
+// A mask of `width` channels from `first` on.
+std::uint64_t channelMask(int first, int width)
+{
+    return (width >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(width)) - 1) << unsigned(first);
+}
+
+// The parse itself; the changes go to sink(timeFs, channels, highs) as they are read, so a caller
+// that resamples needs no list of them. One call carries changes of distinct channels at one
+// time: bit c of `channels` set for a change of channel c, to the level of bit c of `highs`. The
+// one-bit values of one time stamp are gathered into one call as long as no channel repeats;
+// a vector value is a call of its own, after those read before it.
 template <typename Sink>
 VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
 {
@@ -90,6 +145,10 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
     // Most dumps use one-character codes: those are found without hashing.
     std::array<int, 256> singleIds{};
     singleIds.fill(-1);
+    // And their channels, for the value changes read straight from the bytes: the mask of the
+    // variable's channels (0: not declared) and its first channel.
+    std::array<std::uint64_t, 256> singleChannels{};
+    std::array<std::uint8_t, 256> singleFirst{};
     const auto fail = [&](const QString& text) {
         v.error = text;
         v.errorLine = words.line();
@@ -107,8 +166,50 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
     };
     bool definitions = true;
     std::int64_t now = -1;
+    std::int64_t latestStamp = kLatestFs / v.unitFs; // in the dump's time steps
+    // The one-bit changes read at `now` and not passed on yet.
+    std::uint64_t pending = 0;
+    std::uint64_t pendingHighs = 0;
+    const auto flush = [&] {
+        if (pending != 0)
+            sink(now, pending, pendingHighs);
+        pending = 0;
+        pendingHighs = 0;
+    };
     QByteArrayView w;
-    while (words.next(w)) {
+    while (true) {
+        if (!definitions) {
+            const char first = words.peekWord();
+            if (first == '#') {
+                const std::int64_t t = words.takeTimeStamp();
+                if (t >= 0 && t <= latestStamp && t * v.unitFs >= now) {
+                    flush();
+                    now = t * v.unitFs;
+                    v.endFs = now;
+                    continue;
+                }
+            } else if (first == '0' || first == '1') {
+                const char code = words.takeTwoByteWord();
+                if (code != 0) {
+                    const std::uint64_t bits = singleChannels[std::uint8_t(code)];
+                    if (bits == 0)
+                        return fail(QStringLiteral("VCDの識別子 %1 は宣言されていません。").arg(QString::fromUtf8(&code, 1)));
+                    if (now < 0)
+                        now = 0;
+                    // A channel read already at this time, or a vector given one bit, goes on
+                    // its own.
+                    if ((pending & bits) != 0 || (bits & (bits - 1)) != 0)
+                        flush();
+                    pending |= bits;
+                    pendingHighs |= std::uint64_t(first - '0') << singleFirst[std::uint8_t(code)];
+                    v.lastChangeFs = now;
+                    continue;
+                }
+            }
+        }
+        flush();
+        if (!words.next(w))
+            break;
         // Text between the header's sections (some converters print a line such as "META
         // samplerate: 1000000" in front of the header) is passed over up to the next keyword.
         if (definitions && !w.startsWith('$')) {
@@ -133,6 +234,7 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
                 v.unitFs = timescaleFs(body.join(' '));
                 if (v.unitFs == 0)
                     return fail(QStringLiteral("VCDの時間単位 %1 は読めません。").arg(QString::fromUtf8(body.join(' '))));
+                latestStamp = kLatestFs / v.unitFs;
             } else if (keyword == "$var") {
                 if (!definitions || body.size() < 4)
                     return fail(QStringLiteral("VCDの変数の宣言が正しくありません。"));
@@ -144,8 +246,12 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
                 if (ids.contains(body[2]))
                     continue; // another name for the same signal
                 ids.insert(body[2], int(v.variables.size()));
-                if (body[2].size() == 1)
-                    singleIds[std::uint8_t(body[2][0])] = int(v.variables.size());
+                if (body[2].size() == 1) {
+                    const std::uint8_t code = std::uint8_t(body[2][0]);
+                    singleIds[code] = int(v.variables.size());
+                    singleChannels[code] = channelMask(v.channels, width);
+                    singleFirst[code] = std::uint8_t(v.channels);
+                }
                 v.variables.push_back({QString::fromUtf8(body[3]), width, v.channels});
                 v.channels += width;
             } else if (keyword == "$enddefinitions") {
@@ -164,7 +270,7 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
                     break;
                 t = t * 10 + (c - '0');
             }
-            if (!ok || t > kLatestFs / v.unitFs)
+            if (!ok || t > latestStamp)
                 return fail(QStringLiteral("VCDの時刻 %1 は読めません（大きすぎるか数ではありません）。").arg(QString::fromUtf8(w)));
             t *= v.unitFs;
             if (t < now)
@@ -198,11 +304,11 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
             if (c != '0' && c != '1' && c != 'x' && c != 'X' && c != 'z' && c != 'Z')
                 return fail(QStringLiteral("VCDの値 %1 は読めません。").arg(QString::fromUtf8(w)));
         }
-        for (int i = 0; i < var.width; ++i) {
-            const char c = i < value.size() ? value[value.size() - 1 - i] : '0';
-            sink(now, var.firstChannel + i, c == '1');
-            v.lastChangeFs = now;
-        }
+        std::uint64_t highs = 0;
+        for (int i = 0; i < var.width && i < value.size(); ++i)
+            highs |= std::uint64_t(value[value.size() - 1 - i] == '1') << unsigned(var.firstChannel + i);
+        sink(now, channelMask(var.firstChannel, var.width), highs);
+        v.lastChangeFs = now;
     }
     if (definitions)
         return fail(QStringLiteral("VCDに $enddefinitions がありません。"));
@@ -214,7 +320,12 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
 VcdCapture ParseVcd(QByteArrayView bytes)
 {
     std::vector<VcdChange> changes;
-    VcdCapture v = parseVcd(bytes, [&](std::int64_t t, int channel, bool high) { changes.push_back({t, channel, high}); });
+    VcdCapture v = parseVcd(bytes, [&](std::int64_t t, std::uint64_t channels, std::uint64_t highs) {
+        for (; channels != 0; channels &= channels - 1) {
+            const int c = std::countr_zero(channels);
+            changes.push_back({t, c, ((highs >> unsigned(c)) & 1U) != 0});
+        }
+    });
     v.changes = std::move(changes);
     return v;
 }
@@ -276,6 +387,9 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     const std::int64_t step = std::max<std::int64_t>(1, std::llround(intervalNs * 1e6));
     // A change at t shows from the first sample at or after it.
     const auto sampleOf = [&](std::int64_t t) { return (t + step - 1) / step; };
+    // The changes of one time stamp come together: its sample is worked out once.
+    std::int64_t stampFs = -1;
+    std::int64_t stampSample = 0;
     const std::int64_t planeSamples = std::clamp(p.dataCount, 0, kMaxSamples);
 
     // One pass reads, checks and resamples the dump into planes of its own (bit-plane pages) or a
@@ -283,26 +397,33 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     // Per channel: its level and the sample from which it holds; an edge whose level never reaches
     // a sample (a later change of the channel takes the same sample) is lost.
     BitPlanes planes;
-    std::array<bool, kMaxChannels> level{};
     std::array<std::int64_t, kMaxChannels> since{};
     std::array<std::int64_t, kMaxChannels> lastEdgeSample{};
     lastEdgeSample.fill(-1);
     std::int64_t lost = 0;
     std::vector<std::pair<std::int64_t, std::uint64_t>> runs; // compressed pages: sample, word from it
-    std::uint64_t word = 0;
-    const VcdCapture v = parseVcd(bytes, [&](std::int64_t timeFs, int channel, bool high) {
-        if (channel >= n || level[std::size_t(channel)] == high)
+    std::uint64_t word = 0; // bit c: the level of channel c
+    const std::uint64_t pageChannels = n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(n)) - 1;
+    const VcdCapture v = parseVcd(bytes, [&](std::int64_t timeFs, std::uint64_t channels, std::uint64_t highs) {
+        const std::uint64_t toggled = channels & pageChannels & (highs ^ word);
+        if (toggled == 0)
             return;
-        const std::int64_t s = sampleOf(timeFs);
-        const std::size_t ch = std::size_t(channel);
-        if (s == lastEdgeSample[ch])
-            ++lost; // the level before this change was never sampled
-        lastEdgeSample[ch] = s;
-        if (!p.compressed)
-            fillRange(planes.words(channel), std::min(since[ch], planeSamples), std::min(s, planeSamples), level[ch]);
-        level[ch] = high;
-        since[ch] = s;
-        word ^= std::uint64_t(1) << ch;
+        if (timeFs != stampFs) {
+            stampFs = timeFs;
+            stampSample = sampleOf(timeFs);
+        }
+        const std::int64_t s = stampSample;
+        for (std::uint64_t rest = toggled; rest != 0; rest &= rest - 1) {
+            const int channel = std::countr_zero(rest);
+            const std::size_t ch = std::size_t(channel);
+            if (s == lastEdgeSample[ch])
+                ++lost; // the level before this change was never sampled
+            lastEdgeSample[ch] = s;
+            if (!p.compressed && since[ch] < planeSamples)
+                fillRange(planes.words(channel), since[ch], std::min(s, planeSamples), ((word >> ch) & 1U) != 0);
+            since[ch] = s;
+        }
+        word ^= toggled;
         if (p.compressed) {
             if (!runs.empty() && runs.back().first == s)
                 runs.back().second = word;
@@ -341,7 +462,7 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
         result.samplesDropped = records < int(runs.size());
     } else {
         for (int c = 0; c < n; ++c)
-            fillRange(planes.words(c), std::min(since[std::size_t(c)], total), total, level[std::size_t(c)]);
+            fillRange(planes.words(c), std::min(since[std::size_t(c)], total), total, ((word >> unsigned(c)) & 1U) != 0);
         p.sampleBits.copyFrom(planes, n, int(total));
         p.triggerPosition = 0;
         result.samplesDropped = spanned > total;

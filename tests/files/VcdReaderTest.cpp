@@ -166,6 +166,59 @@ TEST_F(VcdReader, ResamplesOntoThePageInterval)
     EXPECT_EQ(log().filter(QStringLiteral("1個のエッジが失われました")).size(), 1);
 }
 
+// Value changes are read by a quick path for the common spellings ("#<time>", "1!") and by the
+// general one for the rest: the same changes spelled in different ways give the same page,
+// including a channel that changes twice at one time (its first level is never sampled, one lost
+// edge) and a one-bit value given to a vector.
+TEST_F(VcdReader, EverySpellingOfTheSameChangesGivesTheSamePage)
+{
+    const QByteArray header = "$timescale 1ns $end\n$var wire 1 ! a $end\n$var wire 1 # b $end\n"
+                              "$var wire 2 % v [1:0] $end\n$enddefinitions $end\n";
+    struct Spelling {
+        const char* name;
+        QByteArray body;
+    };
+    const Spelling spellings[] = {
+        {"plain", "#0\n1!\n0#\nb11 %\n#200\n0!\n1#\n1!\n#400\n1%\n#800\n"},
+        {"crlf_and_blanks", "#0\r\n1!  0#\r\n\r\nb11 %\r\n#200\r\n0! 1#\t1!\r\n#400 1%\r\n#800\r\n"},
+        {"vectors", "#0\nb1 !\nb0 #\nb11 %\n#200\nb0 !\nb1 #\nb1 !\n#400\nb01 %\n#800\n"},
+        {"long_time_stamps", "#0000000000000000000\n1!\n0#\nb11 %\n#00200\n0!\n1#\n1!\n#400\n1%\n#800"},
+    };
+    std::vector<std::vector<std::uint64_t>> first;
+    for (const Spelling& s : spellings) {
+        SCOPED_TRACE(s.name);
+        setPage(0, 8, 16, 1024, false);
+        const qsizetype logged = log().size();
+        ASSERT_TRUE(OpenDataFileBytes(state, 0, header + s.body, QStringLiteral("s.vcd")).loaded);
+        EXPECT_EQ(log().mid(logged).filter(QStringLiteral("1個のエッジが失われました")).size(), 1);
+        const double ns = intervalNs(0);
+        ASSERT_LE(ns, 20.0);
+        const PageState& p = state.pages[0];
+        for (int j = 0; j < 80; ++j) {
+            const double t = j * ns;
+            EXPECT_TRUE(p.sampleBits.level(0, j)) << j;
+            EXPECT_EQ(p.sampleBits.level(1, j), t >= 200) << j;
+            EXPECT_TRUE(p.sampleBits.level(2, j)) << j;
+            EXPECT_EQ(p.sampleBits.level(3, j), t < 400) << j;
+        }
+        std::vector<std::vector<std::uint64_t>> all;
+        for (int c = 0; c < 4; ++c)
+            all.push_back(words(0, c));
+        if (first.empty())
+            first = all;
+        EXPECT_EQ(all, first);
+    }
+}
+
+// A broken value change on the quick path names its line.
+TEST_F(VcdReader, ErrorsAfterTheHeaderNameTheirLine)
+{
+    setPage(0, 8, 16, 1024, false);
+    const QByteArray dump = "$var wire 1 ! a $end\n$enddefinitions $end\n#0\n1!\n\n#5\n0!\n1%\n";
+    EXPECT_FALSE(OpenDataFileBytes(state, 0, dump, QStringLiteral("l.vcd")).loaded);
+    EXPECT_EQ(log().filter(QStringLiteral("識別子 % は宣言されていません。（l.vcd の 8 行目）")).size(), 1) << log().join('\n').toStdString();
+}
+
 // sigrok-cli 0.5.2 writes "META samplerate: 1000000" in front of the header when it converts a
 // file (here: sigrok-cli -i two.csv -I csv:samplerate=1000000 -O vcd). The line is passed over
 // with one log line, and the levels are read as in any other dump.
