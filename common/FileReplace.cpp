@@ -6,6 +6,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -106,8 +109,98 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// Written data are handed to the disk in steps of this size while the rest is still being made,
+// so that the flush before the rename waits only for the last of them.
+constexpr off_t kWritebackStep = off_t(4) << 20;
+
+// Writes parts to the file one at a time, in order: either in the caller's thread, or in a thread
+// of its own while the caller makes the next part (the copy into the system's cache and the
+// file system's work then take the other core). Keeps the first failure and drops the parts after
+// it.
+class PartWriter {
+public:
+    PartWriter(int fd, const QString& path, bool inBackground) : m_fd(fd), m_path(path)
+    {
+        if (inBackground)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~PartWriter() { finish(); }
+
+    // Returns once the part before this one is written: this part must stay as it is until the
+    // next call returns or finish() does. An empty part only waits.
+    void put(QByteArrayView part)
+    {
+        if (!m_thread.joinable()) {
+            write(part);
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy; });
+        if (part.isEmpty())
+            return;
+        m_part = part;
+        m_busy = true;
+        m_changed.notify_all();
+    }
+    // Waits for the last part; the first failure, if any.
+    TextFileError finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_changed.notify_all();
+            m_thread.join();
+        }
+        return m_error;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [this] { return m_busy || m_done; });
+            if (!m_busy)
+                return;
+            const QByteArrayView part = m_part;
+            lock.unlock();
+            write(part);
+            lock.lock();
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+    void write(QByteArrayView part)
+    {
+        if (!m_error.ok() || part.isEmpty())
+            return;
+        m_error = writeAllBytes(m_fd, part, m_path);
+        m_written += off_t(part.size());
+        if (m_written - m_handedOver >= kWritebackStep) {
+            // Only a start of the writeback: errors show at the flush.
+            ::sync_file_range(m_fd, m_handedOver, m_written - m_handedOver, SYNC_FILE_RANGE_WRITE);
+            m_handedOver = m_written;
+        }
+    }
+
+    const int m_fd;
+    const QString& m_path;
+    TextFileError m_error;
+    off_t m_written = 0;
+    off_t m_handedOver = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QByteArrayView m_part;
+    bool m_busy = false; // m_part is given and not written yet
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 // Writes and flushes the temporary file; on failure the caller removes it.
-TextFileError fillTemporary(int fd, QByteArrayView bytes, const QString& path, const Target& target)
+TextFileError fillTemporary(int fd, const std::function<void(const FilePartWriter&)>& produce, bool inBackground,
+                            const QString& path, const Target& target)
 {
     if (target.exists) {
         // The new file keeps the old one's permissions and, where allowed, its owner.
@@ -120,7 +213,9 @@ TextFileError fillTemporary(int fd, QByteArrayView bytes, const QString& path, c
     } else if (::fchmod(fd, newFileMode()) != 0) {
         // As above.
     }
-    TextFileError error = writeAllBytes(fd, bytes, path);
+    PartWriter writer(fd, path, inBackground);
+    produce([&writer](QByteArrayView part) { writer.put(part); });
+    TextFileError error = writer.finish();
     // A full disk may only show when the data are flushed.
     if (error.ok() && ::fsync(fd) != 0)
         error = systemError(TextFileErrorKind::WriteFailed, path, errno);
@@ -161,7 +256,10 @@ TextFileError writeAllBytes(int fd, QByteArrayView bytes, const QString& path)
     return {};
 }
 
-TextFileError replaceFileContents(const QString& path, QByteArrayView bytes)
+namespace {
+
+TextFileError replaceFile(const QString& path, const std::function<void(const FilePartWriter&)>& produce,
+                          bool inBackground)
 {
     const Target target = resolveTarget(QFile::encodeName(path));
     if (target.errorNumber != 0)
@@ -179,7 +277,7 @@ TextFileError replaceFileContents(const QString& path, QByteArrayView bytes)
         error.existed = target.exists;
         return error;
     }
-    TextFileError error = fillTemporary(fd, bytes, path, target);
+    TextFileError error = fillTemporary(fd, produce, inBackground, path, target);
     if (error.ok()) {
         // Looked at again just before the rename: something else may have taken the name.
         struct stat now{};
@@ -195,6 +293,18 @@ TextFileError replaceFileContents(const QString& path, QByteArrayView bytes)
     }
     syncFolder(folder);
     return {};
+}
+
+} // namespace
+
+TextFileError replaceFileContents(const QString& path, QByteArrayView bytes)
+{
+    return replaceFile(path, [bytes](const FilePartWriter& put) { put(bytes); }, false);
+}
+
+TextFileError replaceFileContents(const QString& path, const std::function<void(const FilePartWriter&)>& produce)
+{
+    return replaceFile(path, produce, true);
 }
 
 QString writeFailureText(const TextFileError& error)

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace seiran {
 
 // Every file the program writes goes through replaceFileContents: the bytes go to a temporary
@@ -16,6 +18,14 @@ namespace seiran {
 // device such as /dev/full) is refused untouched: renaming a file over it would destroy it, and
 // writing into it directly could block or lose the data.
 TextFileError replaceFileContents(const QString& path, QByteArrayView bytes);
+
+// The same for contents made in parts: produce(put) hands each part to put as it is made, so a
+// large file needs no buffer of its own size. A part is written while produce makes the next one,
+// so it must stay as it is until put is called again and returns (or produce returns): two
+// buffers used in turn will do, and put of an empty part waits until all before it is written. After a failed write put drops the parts still to come, and the
+// failure is returned as above.
+using FilePartWriter = std::function<void(QByteArrayView)>;
+TextFileError replaceFileContents(const QString& path, const std::function<void(const FilePartWriter&)>& produce);
 
 // Writes all bytes to an open descriptor, going on after short writes and interruptions. A
 // failure carries the reason ("ディスクの空き容量が足りません。"), kind WriteFailed, and path.

@@ -36,14 +36,20 @@ QString cleanName(QString name)
     return name;
 }
 
-// The dump's bytes, written through a pointer into a buffer that grows by doubling: a full page
-// is millions of short lines. A time step is written through a local pointer into room reserved
+// The dump's bytes, written through a pointer into a buffer of fixed size that is handed to
+// `put` whenever the next piece would not fit: a full page is millions of short lines, and the
+// file takes them in parts. Two buffers take turns, so that one is written while the other
+// fills. A time step is written through a local pointer into room reserved
 // for the longest step (see step()), so the hot loop keeps no state in memory between bytes.
 class Dump {
 public:
-    explicit Dump(qsizetype reserve) { m_out.resize(std::max<qsizetype>(reserve, 4096)); }
+    explicit Dump(const FilePartWriter& put) : m_put(put)
+    {
+        m_buffers[0].resize(kBufferBytes);
+        m_buffers[1].resize(kBufferBytes);
+    }
 
-    void time(std::int64_t t) { m_used = writeTime(room(kTimeBytes), t) - m_out.data(); }
+    void time(std::int64_t t) { m_used = writeTime(room(kTimeBytes), t) - m_buffers[m_current].data(); }
     void line(QByteArrayView text)
     {
         char* at = room(text.size() + 1);
@@ -53,14 +59,15 @@ public:
     }
     // Room for `bytes` more; write from the pointer returned, then hand the end to commit().
     char* reserve(qsizetype bytes) { return room(bytes); }
-    void commit(const char* end) { m_used = end - m_out.data(); }
-    QByteArray take()
+    void commit(const char* end) { m_used = end - m_buffers[m_current].data(); }
+    // Hands over what is left and waits until it is taken: the buffers go with the dump.
+    void finish()
     {
-        m_out.truncate(m_used);
-        return std::move(m_out);
+        flush();
+        m_put({});
     }
 
-    static constexpr qsizetype kTimeBytes = 24; // '#', at most 20 digits and a sign, '\n'
+    static constexpr qsizetype kTimeBytes = 32; // '#', at most 20 digits and a sign, '\n'; see TimeText
     static char* writeTime(char* at, std::int64_t t)
     {
         *at++ = '#';
@@ -70,15 +77,67 @@ public:
     }
 
 private:
+    static constexpr qsizetype kBufferBytes = qsizetype(256) << 10;
+
+    void flush()
+    {
+        if (m_used > 0) {
+            m_put(QByteArrayView(m_buffers[m_current].constData(), m_used));
+            m_current ^= 1U;
+        }
+        m_used = 0;
+    }
     char* room(qsizetype n)
     {
-        if (m_used + n > m_out.size())
-            m_out.resize(std::max(m_out.size() * 2, m_used + n));
-        return m_out.data() + m_used;
+        if (m_used + n > m_buffers[m_current].size()) {
+            flush();
+            if (n > m_buffers[m_current].size())
+                m_buffers[m_current].resize(n);
+        }
+        return m_buffers[m_current].data() + m_used;
     }
 
-    QByteArray m_out;
+    const FilePartWriter& m_put;
+    std::array<QByteArray, 2> m_buffers;
+    unsigned m_current = 0;
     qsizetype m_used = 0;
+};
+
+// The time stamp line "#<t>\n" of a time that only grows, kept as text: going on by a few steps
+// touches a digit or two instead of writing the number anew.
+class TimeText {
+public:
+    TimeText()
+    {
+        m_text.fill('0');
+        m_text[std::size_t(kLast + 1)] = '\n';
+    }
+    // Goes on by `steps`.
+    void advance(std::uint64_t steps)
+    {
+        unsigned carry = 0;
+        for (int i = kLast; steps != 0 || carry != 0; --i) {
+            const unsigned digit = unsigned(m_text[std::size_t(i)] - '0') + unsigned(steps % 10) + carry;
+            steps /= 10;
+            carry = digit >= 10 ? 1U : 0U;
+            m_text[std::size_t(i)] = char('0' + digit - 10 * carry);
+            m_first = std::min(m_first, i);
+        }
+    }
+    // Writes the line from `at`, where Dump::kTimeBytes are free, and returns its end.
+    char* write(char* at) const
+    {
+        *at = '#';
+        std::memcpy(at + 1, m_text.data() + m_first, std::size_t(Dump::kTimeBytes - 1));
+        return at + (kLast + 3 - m_first); // '#', the digits, '\n'
+    }
+
+private:
+    // The digits end at kLast and a line feed follows; a copy of kTimeBytes - 1 from the first
+    // digit stays inside the array.
+    static constexpr int kLast = 21;
+    std::array<char, kLast + Dump::kTimeBytes> m_text{};
+    int m_first = kLast;
 };
 
 // The variables of the dump: a bus row (more than one channel) is one vector, named after the
@@ -120,25 +179,14 @@ Variables variablesOf(const PageState& p, int channels)
 // and w is at most the page's channels.
 constexpr qsizetype kMaxChangeBytes = 5 * qsizetype(kMaxChannels);
 
-// Writes the changed channels of one time step from `at` on and returns the end: wires one by one,
-// a bus as its whole vector when any of its channels changed. levelOf(c) is the level of channel c
-// at that time.
+// Writes the changed buses of one time step from `at` on and returns the end: a bus as its whole
+// vector when any of its channels changed. levelOf(c) is the level of channel c at that time.
 template <typename LevelOf>
-char* writeChanges(char* at, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
+char* writeBusChanges(char* at, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
 {
     std::uint64_t buses = 0; // bit b: bus b changed
-    for (std::uint64_t wires = changed; wires != 0; wires &= wires - 1) {
-        const int c = std::countr_zero(wires);
-        const int b = vars.busOf[std::size_t(c)];
-        if (b < 0) {
-            at[0] = levelOf(c) ? '1' : '0';
-            at[1] = wireCode(c);
-            at[2] = '\n';
-            at += 3;
-        } else {
-            buses |= std::uint64_t(1) << unsigned(b);
-        }
-    }
+    for (std::uint64_t channels = changed & vars.busChannels; channels != 0; channels &= channels - 1)
+        buses |= std::uint64_t(1) << unsigned(vars.busOf[std::size_t(std::countr_zero(channels))]);
     for (; buses != 0; buses &= buses - 1) {
         const Variables::Bus& bus = vars.buses[std::size_t(std::countr_zero(buses))];
         const int width = std::clamp(bus.width, 0, kMaxChannels);
@@ -152,6 +200,67 @@ char* writeChanges(char* at, const Variables& vars, std::uint64_t changed, Level
     }
     return at;
 }
+
+// Writes the changed channels of one time step from `at` on and returns the end: wires one by one,
+// then the buses (see above).
+template <typename LevelOf>
+char* writeChanges(char* at, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
+{
+    for (std::uint64_t wires = changed & ~vars.busChannels; wires != 0; wires &= wires - 1) {
+        const int c = std::countr_zero(wires);
+        at[0] = levelOf(c) ? '1' : '0';
+        at[1] = wireCode(c);
+        at[2] = '\n';
+        at += 3;
+    }
+    return writeBusChanges(at, vars, changed, levelOf);
+}
+
+// The wire lines of four channels at a time, for bit-plane pages: entry (changed << 4 | levels)
+// of position q holds the lines of the changed wires among channels 4q .. 4q + 3, levels taken
+// from the changed ones only. Each entry is copied whole and the end moved on by its length, so
+// the room reserved holds kWireEntryBytes past the last line.
+struct WireLines {
+    struct Entry {
+        std::array<char, 15> bytes{};
+        std::uint8_t length = 0;
+    };
+    std::vector<std::array<Entry, 256>> positions;
+
+    WireLines(const Variables& vars, int channels) : positions(std::size_t((channels + 3) / 4))
+    {
+        for (std::size_t q = 0; q < positions.size(); ++q) {
+            for (unsigned changed = 0; changed < 16; ++changed) {
+                for (unsigned levels = 0; levels < 16; ++levels) {
+                    Entry& e = positions[q][changed << 4U | levels];
+                    for (unsigned i = 0; i < 4; ++i) {
+                        const int c = int(q) * 4 + int(i);
+                        if ((changed >> i & 1U) == 0 || c >= channels || vars.busOf[std::size_t(c)] >= 0)
+                            continue;
+                        e.bytes[e.length] = (levels >> i & 1U) != 0 ? '1' : '0';
+                        e.bytes[e.length + 1U] = wireCode(c);
+                        e.bytes[e.length + 2U] = '\n';
+                        e.length = std::uint8_t(e.length + 3U);
+                    }
+                }
+            }
+        }
+    }
+
+    char* write(char* at, std::uint64_t changed, std::uint64_t levels) const
+    {
+        for (std::size_t q = 0; q < positions.size(); ++q) {
+            const unsigned c = unsigned(changed >> (4 * q)) & 15U;
+            const unsigned l = unsigned(levels >> (4 * q)) & c;
+            const Entry& e = positions[q][c << 4U | l];
+            std::memcpy(at, &e, sizeof e);
+            at += e.length;
+        }
+        return at;
+    }
+};
+static_assert(sizeof(WireLines::Entry) == 16);
+constexpr qsizetype kWireEntryBytes = 16;
 
 template <typename LevelOf>
 void writeChanges(Dump& d, const Variables& vars, std::uint64_t changed, LevelOf levelOf)
@@ -184,10 +293,10 @@ void header(Dump& d, const PageState& p, int channels, const VcdTimescale& ts, s
 
 // Compressed pages: each record starts a run, so only the channels that differ from the record
 // before are written at its start.
-QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
+void recordDump(const PageState& p, int channels, const VcdTimescale& ts, const FilePartWriter& put)
 {
     const int records = std::clamp(p.recCount, 0, p.displayList.capacity());
-    Dump d(qsizetype(records) * 24 + 4096);
+    Dump d(put);
     const std::int64_t first = records > 0 ? p.displayList.start(0) : 0;
     header(d, p, channels, ts, std::int64_t(p.recTriggerSample) - first);
     const std::uint64_t mask = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
@@ -210,22 +319,26 @@ QByteArray recordDump(const PageState& p, int channels, const VcdTimescale& ts)
         end = std::max(end, at + std::max(p.displayList.runLength(i), 1));
     }
     d.time(end * ts.perSample);
-    return d.take();
+    d.finish();
 }
 
 // Bit-plane pages: a 64-sample word of every channel at a time, turned sample-major (bit c of
-// word b is channel c at sample b), so that the channels that change at a sample and their levels
-// are one word each; only the samples where some channel changes are visited.
-QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
+// word b is channel c at sample b), so that the levels at a sample are one word and the channels
+// that change there the difference of two; only the samples where some channel changes are
+// visited, and the words of 64 samples without a change are not turned at all.
+void planeDump(const PageState& p, int channels, const VcdTimescale& ts, const FilePartWriter& put)
 {
     const int samples = std::clamp(p.dataCount, 0, kMaxSamples);
-    Dump d(qsizetype(samples) * 8 + 4096);
+    Dump d(put);
     header(d, p, channels, ts, p.triggerPosition);
-    if (samples == 0)
-        return d.take();
+    if (samples == 0) {
+        d.finish();
+        return;
+    }
     d.time(0);
     d.line("$dumpvars");
     const Variables vars = variablesOf(p, channels);
+    const WireLines wireLines(vars, channels);
     const std::uint64_t all = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(channels)) - 1;
     writeChanges(d, vars, all, [&](int c) { return p.sampleBits.level(c, 0); });
     d.line("$end");
@@ -233,38 +346,42 @@ QByteArray planeDump(const PageState& p, int channels, const VcdTimescale& ts)
     for (int c = 0; c < channels; ++c)
         planes[std::size_t(c)] = p.sampleBits.words(c).data();
     const int words = (samples + 63) / 64;
-    std::array<std::uint64_t, 64> changedAt{}; // channel-major until turned
-    std::array<std::uint64_t, 64> levelAt{};
+    std::array<std::uint64_t, 64> levelAt{}; // channel-major until turned; rows past the channels stay 0
+    TimeText time;
+    std::int64_t timeSample = 0;  // the sample `time` shows
     for (int w = 0; w < words; ++w) {
-        std::uint64_t any = 0;
+        std::uint64_t any = 0;    // bit b: some channel changes at sample b of the word
+        std::uint64_t before = 0; // bit c: channel c at the sample before the word (the first: at it)
         for (int c = 0; c < channels; ++c) {
             const std::uint64_t* plane = planes[std::size_t(c)];
             const std::uint64_t now = plane[w];
             const std::uint64_t carry = w > 0 ? plane[w - 1] >> 63U : now & 1U;
-            changedAt[std::size_t(c)] = now ^ ((now << 1U) | carry);
+            any |= now ^ ((now << 1U) | carry);
+            before |= carry << unsigned(c);
             levelAt[std::size_t(c)] = now;
-            any |= changedAt[std::size_t(c)];
         }
         if (w == words - 1 && samples % 64 != 0)
             any &= (std::uint64_t(1) << unsigned(samples % 64)) - 1;
         if (any == 0)
             continue;
-        // The rows past the page's channels still hold the last turn.
-        std::fill(changedAt.begin() + channels, changedAt.end(), 0);
-        std::fill(levelAt.begin() + channels, levelAt.end(), 0);
-        TransposeBits64(changedAt);
         TransposeBits64(levelAt);
         for (; any != 0; any &= any - 1) {
             const int b = std::countr_zero(any);
             const std::uint64_t levels = levelAt[std::size_t(b)];
-            char* at = d.reserve(Dump::kTimeBytes + kMaxChangeBytes);
-            at = Dump::writeTime(at, (std::int64_t(w) * 64 + b) * ts.perSample);
-            d.commit(writeChanges(at, vars, changedAt[std::size_t(b)],
-                                  [levels](int c) { return ((levels >> unsigned(c)) & 1U) != 0; }));
+            const std::uint64_t previous = b > 0 ? levelAt[std::size_t(b - 1)] : before;
+            const std::int64_t sample = std::int64_t(w) * 64 + b;
+            time.advance(std::uint64_t(sample - timeSample) * std::uint64_t(ts.perSample));
+            timeSample = sample;
+            char* at = time.write(d.reserve(Dump::kTimeBytes + kMaxChangeBytes + kWireEntryBytes));
+            const std::uint64_t changed = levels ^ previous;
+            at = wireLines.write(at, changed & ~vars.busChannels, levels);
+            if ((changed & vars.busChannels) != 0)
+                at = writeBusChanges(at, vars, changed, [levels](int c) { return ((levels >> unsigned(c)) & 1U) != 0; });
+            d.commit(at);
         }
     }
     d.time(std::int64_t(samples) * ts.perSample);
-    return d.take();
+    d.finish();
 }
 
 } // namespace
@@ -309,18 +426,28 @@ QStringList VcdWireNames(const PageState& p, int channels)
     return names;
 }
 
-QByteArray BuildVcd(const PageState& page, double intervalNanoseconds)
+void WriteVcd(const PageState& page, double intervalNanoseconds, const FilePartWriter& put)
 {
     const VcdTimescale ts = VcdTimescaleFor(intervalNanoseconds);
     const int channels = std::clamp(page.channelCount, 1, kMaxChannels);
-    return page.compressed ? recordDump(page, channels, ts) : planeDump(page, channels, ts);
+    if (page.compressed)
+        recordDump(page, channels, ts, put);
+    else
+        planeDump(page, channels, ts, put);
+}
+
+QByteArray BuildVcd(const PageState& page, double intervalNanoseconds)
+{
+    QByteArray dump;
+    WriteVcd(page, intervalNanoseconds, [&dump](QByteArrayView part) { dump.append(part); });
+    return dump;
 }
 
 bool WriteVcdFile(AnalyzerState& state, int page, const QString& fileName)
 {
     const PageState& p = state.pages[std::size_t(page)];
     const double interval = IntervalNanoseconds(state.pageClockPeriod(page), p.intervalIndex);
-    const TextFileError e = replaceFileContents(fileName, BuildVcd(p, interval));
+    const TextFileError e = replaceFileContents(fileName, [&](const FilePartWriter& put) { WriteVcd(p, interval, put); });
     if (!e.ok()) {
         state.frontEnd().showError(writeFailureText(e));
         return false;

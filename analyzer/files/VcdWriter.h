@@ -5,6 +5,8 @@
 // of its channels, the time unit the page's sampling interval, the trigger as a comment. Compressed pages are written from their
 // records as they are; bit-plane pages from the transitions of their 64-bit words.
 
+#include "FileReplace.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,7 +32,11 @@ VcdTimescale VcdTimescaleFor(double intervalNanoseconds);
 // CH<c>. Spaces become "_", and a name taken already gets "_<c>".
 QStringList VcdWireNames(const PageState& page, int channels);
 
-// The whole dump of `page`. intervalNanoseconds is the page's sampling interval.
+// The dump of `page` handed to put in parts as it is made. intervalNanoseconds is the page's
+// sampling interval.
+void WriteVcd(const PageState& page, double intervalNanoseconds, const FilePartWriter& put);
+
+// The whole dump of `page` at once.
 QByteArray BuildVcd(const PageState& page, double intervalNanoseconds);
 
 // Writes the dump of analyzer page `page` to fileName; on failure the error box is shown and

@@ -322,7 +322,7 @@ bool buildStack(Session& session, const PageState& page, const Stack& stack, int
         bool ok = true;
         for (const auto& [key, value] : entry.settings) {
             const auto channel = std::find_if(info->channels.begin(), info->channels.end(),
-                                              [&](const DecoderChannel& c) { return c.id == key; });
+                                              [&key = key](const DecoderChannel& c) { return c.id == key; });
             if (channel != info->channels.end()) {
                 const int c = ChannelByName(page, value);
                 if (c < 0) {

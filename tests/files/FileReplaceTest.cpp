@@ -17,7 +17,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <array>
+
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +208,48 @@ TEST(FileReplace, AFullDiskNamesTheFileAndTheReason)
     error.existed = true;
     EXPECT_EQ(writeFailureText(error), QStringLiteral("ファイルに書き込めません。\n/data/capture.ana\n"
                                                       "ディスクの空き容量が足りません。\n元のファイルは変更していません。"));
+}
+
+// Contents made in parts: each part is written while the next one is made in the other of two
+// buffers, so a writer that read a part after the next put returned would write the wrong bytes.
+// A write that fails half way (here the process's file size limit) keeps the old file and leaves
+// no temporary file.
+TEST(FileReplace, PartsAreWrittenInOrderAndAFailurePartWayKeepsTheOldFile)
+{
+    FilesFixture f;
+    const QString path = f.path(QStringLiteral("dump.vcd"));
+    writeRaw(path, "old contents\n");
+    constexpr int kParts = 40;
+    constexpr qsizetype kPartBytes = 100000;
+    const auto produce = [&](const FilePartWriter& put) {
+        std::array<QByteArray, 2> buffers{QByteArray(kPartBytes, 0), QByteArray(kPartBytes, 0)};
+        for (int i = 0; i < kParts; ++i) {
+            buffers[std::size_t(i % 2)].fill(char('A' + i % 26));
+            put(buffers[std::size_t(i % 2)]);
+        }
+        put({});
+    };
+    QByteArray expected;
+    for (int i = 0; i < kParts; ++i)
+        expected += QByteArray(kPartBytes, char('A' + i % 26));
+
+    ASSERT_TRUE(replaceFileContents(path, produce).ok());
+    EXPECT_EQ(readAll(path), expected);
+
+    writeRaw(path, "old contents\n");
+    struct rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1000000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TextFileError error = replaceFileContents(path, produce);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(error.kind, TextFileErrorKind::WriteFailed);
+    EXPECT_TRUE(error.existed);
+    EXPECT_EQ(readAll(path), QByteArray("old contents\n"));
+    EXPECT_EQ(entries(f.folder.path()), QStringList{QStringLiteral("dump.vcd")});
 }
 
 // The three writers of the program show the same error and leave the target as it was.
