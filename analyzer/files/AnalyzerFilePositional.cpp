@@ -184,23 +184,6 @@ struct SampleLine {
     bool malformed = false;
 };
 
-// Eight upper-case hexadecimal digits at `at` into `value`; false, and `value` untouched, when
-// any of them is not a digit.
-inline bool parseEightHexDigits(const char* at, std::uint32_t& value)
-{
-    std::uint32_t v = 0;
-    unsigned bad = 0;
-    for (int k = 0; k < 8; ++k) {
-        const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(at[k])];
-        bad |= digit;
-        v = (v << 4U) | (digit & 15U);
-    }
-    if (bad >= 16)
-        return false;
-    value = v;
-    return true;
-}
-
 // A "(Ver 5.0)" line is read as ParseHex32 reads: from its last character back, stopping at the
 // first that is no upper-case hexadecimal digit (the digits before it are the value), digits past
 // the eighth from the end weighing nothing. A line of "1"/"0" characters reads each "1" high and

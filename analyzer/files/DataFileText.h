@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,30 @@ inline constexpr std::array<std::uint8_t, 256> kHexDigitValue = [] {
         t[std::size_t('A' + c)] = std::uint8_t(10 + c);
     return t;
 }();
+
+// Eight upper-case hexadecimal digits at `at` into `value`; false, and `value` untouched, when
+// any of them is not a digit. The eight bytes are checked and turned into the value as one word.
+inline bool parseEightHexDigits(const char* at, std::uint32_t& value)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    std::uint64_t x = 0;
+    std::memcpy(&x, at, 8); // the first digit in the low byte
+    // Bit 7 of each byte of atLeast(n): that byte, less its own bit 7, is n or more. Each byte is
+    // borrowed from its own bit 7 only, so no borrow crosses into the next.
+    const auto atLeast = [x](std::uint64_t n) { return ((x | kHigh) - n * kOnes) & kHigh; };
+    const std::uint64_t digit = atLeast(0x30) & ~atLeast(0x3A);  // '0' .. '9'
+    const std::uint64_t letter = atLeast(0x41) & ~atLeast(0x47); // 'A' .. 'F'
+    if (((digit | letter) & ~x) != kHigh)                        // every byte one of them, below 0x80
+        return false;
+    // '0' .. '9' are 0x30 .. 0x39 and 'A' .. 'F' 0x41 .. 0x46: the low four bits, plus 9 for a letter.
+    const std::uint64_t nibbles = (x & (0x0F * kOnes)) + 9 * ((x >> 6U) & kOnes);
+    // Two digits a byte, two bytes a 16-bit half, two halves the value; the first digit highest.
+    const std::uint64_t bytes = ((nibbles & 0x00FF00FF00FF00FF) << 4U) | ((nibbles >> 8U) & 0x00FF00FF00FF00FF);
+    const std::uint64_t halves = ((bytes & 0x0000FFFF0000FFFF) << 8U) | ((bytes >> 16U) & 0x0000FFFF0000FFFF);
+    value = std::uint32_t(((halves & 0xFFFF) << 16U) | ((halves >> 32U) & 0xFFFF));
+    return true;
+}
 
 // Upper-case hexadecimal of at most `digits` digits, no prefix, no white space; nullopt otherwise.
 std::optional<std::uint64_t> parseUpperHex(QByteArrayView text, int digits);

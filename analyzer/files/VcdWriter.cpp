@@ -67,13 +67,33 @@ public:
         m_put({});
     }
 
-    static constexpr qsizetype kTimeBytes = 32; // '#', at most 20 digits and a sign, '\n'; see TimeText
+    static constexpr qsizetype kTimeBytes = 24; // '#', at most 20 digits and a sign, '\n'
+    // "#<t>\n" from `at`; returns the end. Times below 10^8, nearly all of them, are written as
+    // one word of eight digits, less its leading zeros.
     static char* writeTime(char* at, std::int64_t t)
     {
         *at++ = '#';
-        at = std::to_chars(at, at + 21, t).ptr;
+        if (t >= 0 && t < 100000000) {
+            const std::uint64_t digits = eightDigits(std::uint32_t(t));
+            const int zeros = digits == 0 ? 7 : std::countr_zero(digits) / 8; // the first digit is the low byte
+            const std::uint64_t text = (digits | 0x3030303030303030) >> unsigned(8 * zeros);
+            std::memcpy(at, &text, 8);
+            at += 8 - zeros;
+        } else {
+            at = std::to_chars(at, at + 21, t).ptr;
+        }
         *at++ = '\n';
         return at;
+    }
+    // The eight decimal digits of n < 10^8 as byte values, the first in the low byte: four digits
+    // a 32-bit half, two a 16-bit quarter, one a byte, by multiplications that divide.
+    static std::uint64_t eightDigits(std::uint32_t n)
+    {
+        std::uint64_t x = (n / 10000) | (std::uint64_t(n % 10000) << 32U);
+        std::uint64_t q = ((x * 10486) >> 20U) & 0x0000007F0000007F; // a half / 100
+        x = q | ((x - q * 100) << 16U);
+        q = ((x * 103) >> 10U) & 0x000F000F000F000F; // a quarter / 10
+        return q | ((x - q * 10) << 8U);
     }
 
 private:
@@ -101,43 +121,6 @@ private:
     std::array<QByteArray, 2> m_buffers;
     unsigned m_current = 0;
     qsizetype m_used = 0;
-};
-
-// The time stamp line "#<t>\n" of a time that only grows, kept as text: going on by a few steps
-// touches a digit or two instead of writing the number anew.
-class TimeText {
-public:
-    TimeText()
-    {
-        m_text.fill('0');
-        m_text[std::size_t(kLast + 1)] = '\n';
-    }
-    // Goes on by `steps`.
-    void advance(std::uint64_t steps)
-    {
-        unsigned carry = 0;
-        for (int i = kLast; steps != 0 || carry != 0; --i) {
-            const unsigned digit = unsigned(m_text[std::size_t(i)] - '0') + unsigned(steps % 10) + carry;
-            steps /= 10;
-            carry = digit >= 10 ? 1U : 0U;
-            m_text[std::size_t(i)] = char('0' + digit - 10 * carry);
-            m_first = std::min(m_first, i);
-        }
-    }
-    // Writes the line from `at`, where Dump::kTimeBytes are free, and returns its end.
-    char* write(char* at) const
-    {
-        *at = '#';
-        std::memcpy(at + 1, m_text.data() + m_first, std::size_t(Dump::kTimeBytes - 1));
-        return at + (kLast + 3 - m_first); // '#', the digits, '\n'
-    }
-
-private:
-    // The digits end at kLast and a line feed follows; a copy of kTimeBytes - 1 from the first
-    // digit stays inside the array.
-    static constexpr int kLast = 21;
-    std::array<char, kLast + Dump::kTimeBytes> m_text{};
-    int m_first = kLast;
 };
 
 // The variables of the dump: a bus row (more than one channel) is one vector, named after the
@@ -347,8 +330,6 @@ void planeDump(const PageState& p, int channels, const VcdTimescale& ts, const F
         planes[std::size_t(c)] = p.sampleBits.words(c).data();
     const int words = (samples + 63) / 64;
     std::array<std::uint64_t, 64> levelAt{}; // channel-major until turned; rows past the channels stay 0
-    TimeText time;
-    std::int64_t timeSample = 0;  // the sample `time` shows
     for (int w = 0; w < words; ++w) {
         std::uint64_t any = 0;    // bit b: some channel changes at sample b of the word
         std::uint64_t before = 0; // bit c: channel c at the sample before the word (the first: at it)
@@ -369,10 +350,8 @@ void planeDump(const PageState& p, int channels, const VcdTimescale& ts, const F
             const int b = std::countr_zero(any);
             const std::uint64_t levels = levelAt[std::size_t(b)];
             const std::uint64_t previous = b > 0 ? levelAt[std::size_t(b - 1)] : before;
-            const std::int64_t sample = std::int64_t(w) * 64 + b;
-            time.advance(std::uint64_t(sample - timeSample) * std::uint64_t(ts.perSample));
-            timeSample = sample;
-            char* at = time.write(d.reserve(Dump::kTimeBytes + kMaxChangeBytes + kWireEntryBytes));
+            char* at = d.reserve(Dump::kTimeBytes + kMaxChangeBytes + kWireEntryBytes);
+            at = Dump::writeTime(at, (std::int64_t(w) * 64 + b) * ts.perSample);
             const std::uint64_t changed = levels ^ previous;
             at = wireLines.write(at, changed & ~vars.busChannels, levels);
             if ((changed & vars.busChannels) != 0)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace seiran;
 
 namespace {
@@ -96,4 +98,34 @@ TEST(DataFileText, NumbersConvertAsQStringDoes)
     EXPECT_EQ(parseUpperHex("FFFFFFFFFFFFFFFF", 16), ~std::uint64_t(0));
     for (const char* bad : {"", "ff", "G", "123456789", " 1"})
         EXPECT_FALSE(parseUpperHex(bad, 8).has_value()) << bad;
+}
+
+// The word-at-once reading of eight digits against the digit table, for every byte at every
+// place among valid digits: only '0'-'9' and 'A'-'F' pass, and the value is the digits' value.
+TEST(DataFileText, EightHexDigitsAreCheckedAndReadAsTheTableReadsThem)
+{
+    const char base[] = "0123ABCF";
+    for (int place = 0; place < 8; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            char text[8];
+            std::memcpy(text, base, 8);
+            text[place] = char(byte);
+            std::uint32_t expected = 0;
+            bool valid = true;
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t d = kHexDigitValue[static_cast<unsigned char>(text[k])];
+                valid = valid && d < 16;
+                expected = expected << 4U | (d & 15U);
+            }
+            std::uint32_t value = 0x5A5A5A5A;
+            ASSERT_EQ(parseEightHexDigits(text, value), valid) << "byte " << byte << " at " << place;
+            ASSERT_EQ(value, valid ? expected : 0x5A5A5A5A) << "byte " << byte << " at " << place;
+        }
+    }
+    std::uint32_t value = 0;
+    ASSERT_TRUE(parseEightHexDigits("FFFFFFFF", value));
+    EXPECT_EQ(value, 0xFFFFFFFFU);
+    ASSERT_TRUE(parseEightHexDigits("00000000", value));
+    EXPECT_EQ(value, 0U);
+    EXPECT_FALSE(parseEightHexDigits("0000000a", value)); // lower case is not what the files hold
 }

@@ -143,3 +143,30 @@ TEST(VcdWriter, CompressedPageIsWrittenFromItsRecords)
             EXPECT_EQ(r.at(code, at + runs[i] - 1), ((values[i] >> c) & 1U) != 0) << i << " " << c;
         }
 }
+
+// Time stamps are written two ways, as one word of eight digits below 10^8 and as a plain number
+// from there on: records that start at the edges of both give exactly their times.
+TEST(VcdWriter, TimeStampsAroundEveryDigitCountAreWrittenExactly)
+{
+    FilesFixture f;
+    PageState& p = f.setPage(0, 8, 16, 4096, true);
+    const std::int32_t starts[] = {0, 9, 10, 99, 100, 1000, 12345678, 99999999, 100000000, 100000001, 2000000000};
+    const int records = int(std::size(starts));
+    for (int i = 0; i < records; ++i) {
+        const std::int32_t next = i + 1 < records ? starts[i + 1] : starts[i] + 3;
+        p.displayList.set(i, std::uint64_t(i % 2), next - starts[i], starts[i]);
+    }
+    p.displayList.setEnd(records, starts[records - 1] + 3);
+    p.recCount = records;
+    p.sampleCount = starts[records - 1] + 3;
+    const QByteArray dump = BuildVcd(p, 100.0);
+    QByteArray expected;
+    for (const std::int32_t start : starts)
+        expected += '#' + QByteArray::number(start) + '\n';
+    expected += "#2000000003\n";
+    QByteArray stamps;
+    for (const QByteArray& line : dump.split('\n'))
+        if (line.startsWith('#'))
+            stamps += line + '\n';
+    EXPECT_EQ(stamps, expected);
+}
