@@ -74,6 +74,15 @@ public:
         m_bytes.append("\r\n", 2);
         ++m_lines;
     }
+    // Room for `bytes` more bytes that hold `lines` whole lines of ASCII text with their CR LF
+    // ends, all written by the caller from the pointer returned.
+    char* asciiLines(qsizetype bytes, qsizetype lines)
+    {
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + bytes);
+        m_lines += lines;
+        return m_bytes.data() + at;
+    }
     qsizetype lineCount() const { return m_lines; }
     const QByteArray& bytes() const { return m_bytes; }
     const TextFileError& error() const { return m_error; }

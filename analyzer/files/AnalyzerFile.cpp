@@ -3,10 +3,12 @@
 #include "Cp932Text.h"
 #include "FileReplace.h"
 #include "FrontEnd.h"
+#include "capture/SampleDecoding.h"
 #include "core/AnalyzerState.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace seiran {
 
@@ -69,8 +71,8 @@ QString moduleKindText(const ModuleInfo& m)
 
 bool isUserModule(const PageState& page) { return page.PageModule < kFirstBuiltInSlot; }
 
-// Samples 0..count-1 of channels 0-31 as 32-bit words, one word per sample, a whole plane word
-// at a time.
+// Samples 0..count-1 of channels 0-31 as 32-bit words, one word per sample: 64 samples of every
+// channel at a time, turned sample-major in one step.
 template <typename Sink>
 void forEachSampleWord(const BitPlanes& planes, int count, Sink&& sink)
 {
@@ -78,17 +80,15 @@ void forEachSampleWord(const BitPlanes& planes, int count, Sink&& sink)
     std::array<const std::uint64_t*, 32> channel{};
     for (int c = 0; c < 32; ++c)
         channel[std::size_t(c)] = planes.words(c).data();
+    std::array<std::uint64_t, 64> block{}; // rows 32-63 stay 0
     for (int base = 0; base < count; base += 64) {
-        std::array<std::uint64_t, 32> w{};
         for (int c = 0; c < 32; ++c)
-            w[std::size_t(c)] = channel[std::size_t(c)][base / 64];
+            block[std::size_t(c)] = channel[std::size_t(c)][base / 64];
+        std::fill(block.begin() + 32, block.end(), 0);
+        TransposeBits64(block);
         const int end = std::min(64, count - base);
-        for (int b = 0; b < end; ++b) {
-            std::uint32_t v = 0;
-            for (int c = 0; c < 32; ++c)
-                v |= std::uint32_t((w[std::size_t(c)] >> unsigned(b)) & 1U) << unsigned(c);
-            sink(v);
-        }
+        for (int b = 0; b < end; ++b)
+            sink(std::uint32_t(block[std::size_t(b)]));
     }
 }
 
@@ -130,15 +130,32 @@ void recordLineTo(Cp932LineWriter& out, const RecordListView& list, int i, int d
 
 void hexLineTo(QStringList& out, std::uint32_t v) { out << hexText(v, 8); }
 
-void hexLineTo(Cp932LineWriter& out, std::uint32_t v)
+// The sample lines "%08X" of samples 0..count-1 of channels 0-31.
+void hexLinesTo(QStringList& out, const BitPlanes& planes, int count)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buffer[8];
-    for (int i = 7; i >= 0; --i) {
-        buffer[i] = kDigits[v & 0xF];
-        v >>= 4;
-    }
-    out.asciiLine(buffer, 8);
+    forEachSampleWord(planes, count, [&](std::uint32_t v) { hexLineTo(out, v); });
+}
+
+void hexLinesTo(Cp932LineWriter& out, const BitPlanes& planes, int count)
+{
+    count = std::clamp(count, 0, kMaxSamples);
+    constexpr qsizetype kLineBytes = 10; // eight digits, CR LF
+    char* at = out.asciiLines(kLineBytes * count, count);
+    forEachSampleWord(planes, count, [&at](std::uint32_t v) {
+        // Nibble k of v into byte k, then the bytes turned so that the highest digit comes first.
+        std::uint64_t x = v;
+        x = (x | (x << 16U)) & 0x0000FFFF0000FFFF;
+        x = (x | (x << 8U)) & 0x00FF00FF00FF00FF;
+        x = (x | (x << 4U)) & 0x0F0F0F0F0F0F0F0F;
+        x = __builtin_bswap64(x);
+        // '0' + d, and 7 more for 10 .. 15 ('A' .. 'F'): those are the bytes that reach 16 with 6.
+        const std::uint64_t letters = ((x + 0x0606060606060606) >> 4U) & 0x0101010101010101;
+        const std::uint64_t text = x + 0x3030303030303030 + letters * 7;
+        std::memcpy(at, &text, 8);
+        at[8] = '\r';
+        at[9] = '\n';
+        at += kLineBytes;
+    });
 }
 
 // Room for `lines` more lines of about `bytes` bytes each.
@@ -270,10 +287,10 @@ void appendVersion50(Out& out, const AnalyzerState& state, int page)
     out << QStringLiteral("(データ)");
     const int s = std::clamp(p.dataCount, 0, kMaxSamples);
     reserveLines(out, 2 * qsizetype(s) + 1, 8);
-    forEachSampleWord(p.sampleBits, s, [&](std::uint32_t v) { hexLineTo(out, v); });
+    hexLinesTo(out, p.sampleBits, s);
     if (p.runModeText == QStringLiteral("波形比較")) {
         out << QStringLiteral("(比較エラー)");
-        forEachSampleWord(p.compareErrorBits, s, [&](std::uint32_t v) { hexLineTo(out, v); });
+        hexLinesTo(out, p.compareErrorBits, s);
     }
 }
 
@@ -289,7 +306,7 @@ void appendSpreadsheetLines(Out& out, const PageState& p)
     } else {
         const int s = std::clamp(p.dataCount, 0, kMaxSamples);
         reserveLines(out, s, 8);
-        forEachSampleWord(p.sampleBits, s, [&](std::uint32_t v) { hexLineTo(out, v); });
+        hexLinesTo(out, p.sampleBits, s);
     }
 }
 
