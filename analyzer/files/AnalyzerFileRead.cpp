@@ -76,10 +76,17 @@ void PlaneFiller::flush(int filled)
     const int word = m_count / 64 - (filled == 64 ? 1 : 0);
     std::fill(m_block.begin() + filled, m_block.end(), 0);
     TransposeBits64(m_block);
-    const std::uint64_t mask = filled == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << filled) - 1;
-    for (int c = 0; c < 32; ++c) {
-        std::uint64_t& w = m_channels[std::size_t(c)][word];
-        w = (w & ~mask) | (m_block[std::size_t(c)] & mask);
+    if (filled == 64) {
+        // A whole word is stored without being read first: a plane page that is still the
+        // system's shared zero page then takes one fault instead of two.
+        for (int c = 0; c < 32; ++c)
+            m_channels[std::size_t(c)][word] = m_block[std::size_t(c)];
+    } else {
+        const std::uint64_t mask = (std::uint64_t(1) << filled) - 1;
+        for (int c = 0; c < 32; ++c) {
+            std::uint64_t& w = m_channels[std::size_t(c)][word];
+            w = (w & ~mask) | (m_block[std::size_t(c)] & mask);
+        }
     }
     m_filled = 0;
 }
