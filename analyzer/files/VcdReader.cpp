@@ -66,9 +66,9 @@ public:
         }
         return 0;
     }
-    // A time stamp "#<digits>" of at most 18 digits followed by white space or the end: its value
-    // (and the position past it), else -1 and the position unchanged.
-    std::int64_t takeTimeStamp()
+    // A time stamp "#<digits>" of at most 18 digits followed by white space or the end: its value,
+    // else -1. The position stays; skipTimeStamp() moves past it.
+    std::int64_t peekTimeStamp()
     {
         qsizetype at = m_pos + 1;
         const qsizetype end = std::min(m_data.size(), at + 19);
@@ -81,9 +81,10 @@ public:
         }
         if (at == m_pos + 1 || at - m_pos > 19 || (at < m_data.size() && !isSpace(m_data[at])))
             return -1;
-        m_pos = at;
+        m_stampEnd = at;
         return t;
     }
+    void skipTimeStamp() { m_pos = m_stampEnd; }
 
 private:
     static bool isSpace(char c) { return kSpace[std::uint8_t(c)]; }
@@ -95,6 +96,7 @@ private:
     }();
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    qsizetype m_stampEnd = 0; // past the time stamp peekTimeStamp() read
     int m_line = 1;
 };
 
@@ -181,8 +183,9 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
         if (!definitions) {
             const char first = words.peekWord();
             if (first == '#') {
-                const std::int64_t t = words.takeTimeStamp();
+                const std::int64_t t = words.peekTimeStamp();
                 if (t >= 0 && t <= latestStamp && t * v.unitFs >= now) {
+                    words.skipTimeStamp();
                     flush();
                     now = t * v.unitFs;
                     v.endFs = now;
