@@ -71,7 +71,7 @@ public:
     std::int64_t peekTimeStamp()
     {
         qsizetype at = m_pos + 1;
-        const qsizetype end = std::min(m_data.size(), at + 19);
+        const qsizetype end = std::min(m_data.size(), at + 18); // 18 digits stay below 2^63
         std::int64_t t = 0;
         for (; at < end; ++at) {
             const unsigned digit = unsigned(std::uint8_t(m_data[at])) - '0';
@@ -79,7 +79,7 @@ public:
                 break;
             t = t * 10 + std::int64_t(digit);
         }
-        if (at == m_pos + 1 || at - m_pos > 19 || (at < m_data.size() && !isSpace(m_data[at])))
+        if (at == m_pos + 1 || (at < m_data.size() && !isSpace(m_data[at])))
             return -1;
         m_stampEnd = at;
         return t;
