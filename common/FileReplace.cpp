@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <cerrno>
 #include <cstring>
@@ -121,8 +122,13 @@ class PartWriter {
 public:
     PartWriter(int fd, const QString& path, bool inBackground) : m_fd(fd), m_path(path)
     {
-        if (inBackground)
-            m_thread = std::thread([this] { run(); });
+        if (inBackground) {
+            try {
+                m_thread = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the parts are written as they come.
+            }
+        }
     }
     ~PartWriter() { finish(); }
 

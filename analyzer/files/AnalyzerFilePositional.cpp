@@ -18,6 +18,8 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace seiran {
@@ -221,6 +223,25 @@ SampleLine parseSampleLine(QByteArrayView line, SampleForm form)
     return s;
 }
 
+// Sample lines as written, eight digits and CR LF, read straight from the bytes from `at` on: at
+// most `lines` of them, up to the first line of any other form. Returns the lines read; `at` is
+// moved past them and `last` is the last value.
+int readWrittenLines(const char*& at, const char* end, int lines, PlaneFiller& fill, std::uint32_t& last)
+{
+    int j = 0;
+    for (; j < lines && end - at >= 10 && at[8] == '\r' && at[9] == '\n'; ++j, at += 10) {
+        std::uint32_t value = 0;
+        if (!parseEightHexDigits(at, value))
+            break;
+        last = value;
+        fill.put(last);
+    }
+    return j;
+}
+
+// Runs of sample lines at least this long are read by two threads.
+constexpr int kLinesForTwoThreads = 32768;
+
 // Reads up to `count` sample lines into channels 0-31 of `planes`, counting the malformed ones in
 // `malformed`, then repeats the last sample (or, with padLow, low levels) up to `total`. Returns
 // the samples read.
@@ -231,19 +252,53 @@ int readSampleLines(DataFileText::Cursor& cursor, SampleForm form, int count, in
     std::uint32_t last = 0;
     int j = 0;
     if (form == SampleForm::Hex) {
-        // The lines as written, eight digits and CR LF, are read straight from the bytes; the
-        // first line of any other form ends this loop and is read by the one below.
+        // The lines as written are read straight from the bytes; the first line of any other form
+        // ends this and is read by the loop below.
         const QByteArrayView rest = cursor.rest();
-        const char* at = rest.data();
-        const char* const end = at + rest.size();
-        for (; j < count && end - at >= 10 && at[8] == '\r' && at[9] == '\n'; ++j, at += 10) {
-            std::uint32_t value = 0;
-            if (!parseEightHexDigits(at, value))
-                break;
-            last = value;
-            fill.put(last);
+        const char* const start = rest.data();
+        const char* const end = start + rest.size();
+        const char* at = start;
+        // A long run is read in two halves at once. Where every line of the first half is as
+        // written (ten bytes), the second starts `half` lines on: another thread reads whole words
+        // of it from there into planes of its own, which are taken when the first half turns out
+        // to be so and dropped otherwise.
+        const int half = count >= kLinesForTwoThreads ? count / 2 / 64 * 64 : 0;
+        if (half > 0 && end - start >= 10 * qsizetype(half)) {
+            BitPlanes secondPlanes;
+            int secondRead = 0;
+            {
+                PlaneFiller second(secondPlanes);
+                const auto readSecond = [&] {
+                    const char* from = start + 10 * qsizetype(half);
+                    std::uint32_t ignored = 0;
+                    secondRead = readWrittenLines(from, end, (count - half) / 64 * 64, second, ignored);
+                };
+                std::thread helper;
+                try {
+                    helper = std::thread(readSecond);
+                } catch (const std::system_error&) {
+                    // No thread to be had: the halves one after the other.
+                }
+                j = readWrittenLines(at, end, half, fill, last);
+                if (helper.joinable())
+                    helper.join();
+                else if (j == half)
+                    readSecond();
+            }
+            const int taken = secondRead / 64 * 64;
+            if (j == half && taken > 0) {
+                for (int c = 0; c < 32; ++c) {
+                    const auto from = std::as_const(secondPlanes).words(c);
+                    std::copy_n(from.begin(), taken / 64, planes.words(c).begin() + half / 64);
+                }
+                fill.skipWords(taken / 64);
+                at += 10 * qsizetype(taken);
+                j += taken;
+                parseEightHexDigits(at - 10, last);
+            }
         }
-        cursor.skipBytes(at - rest.data());
+        j += readWrittenLines(at, end, count - j, fill, last);
+        cursor.skipBytes(at - start);
     }
     for (; j < count && !cursor.atEnd(); ++j) {
         const SampleLine line = parseSampleLine(cursor.next(), form);

@@ -101,6 +101,12 @@ void PlaneFiller::put(std::uint32_t sample)
         flush(64);
 }
 
+void PlaneFiller::skipWords(int words)
+{
+    if (m_filled == 0 && words > 0)
+        m_count = int(std::min<std::int64_t>(std::int64_t(m_count) + 64 * std::int64_t(words), kMaxSamples));
+}
+
 void PlaneFiller::repeat(std::uint32_t sample, std::int64_t count)
 {
     count = std::min<std::int64_t>(count, kMaxSamples - m_count);

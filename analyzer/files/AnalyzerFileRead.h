@@ -40,6 +40,8 @@ public:
     void put(std::uint32_t sample);
     void repeat(std::uint32_t sample, std::int64_t count);
     int count() const { return m_count; }
+    // Goes on past `words` whole words that are filled otherwise; only between words.
+    void skipWords(int words);
     // Writes a partly filled last word; samples after it in that word keep their levels.
     void finish();
 

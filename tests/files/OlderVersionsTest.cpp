@@ -6,9 +6,12 @@
 #include "files/AnalyzerFile.h"
 #include "files/DataFile.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace seiran;
 using namespace seiran::filestest;
@@ -290,4 +293,76 @@ TEST(OlderAnalyzerFiles, HexSampleLinesFollowTheHexRule)
     for (int k = 0; k < 3; ++k)
         for (int ch = 0; ch < 32; ++ch)
             EXPECT_EQ(q.sampleBits.level(ch, 10 + k), bool((expected[k] >> ch) & 1u)) << replaced[k] << " channel " << ch;
+}
+
+// A full "(Ver 5.0)" page is read in two halves at once, the second taken only where the first
+// holds lines as written; a line of another form anywhere (in either half, at the seam, a line
+// ending without CR) must give what reading line by line gives.
+TEST(OlderAnalyzerFiles, FullPagesReadTheSameWhereverALineIsOfAnotherForm)
+{
+    constexpr int kSamples = 262144;
+    constexpr int kHalf = kSamples / 2;
+    FilesFixture f;
+    PageState& p = f.setPage(0, 8, 32, kSamples, false);
+    std::vector<std::uint32_t> values(kSamples);
+    for (int j = 0; j < kSamples; ++j)
+        values[std::size_t(j)] = std::uint32_t(j) * 2654435761u ^ std::uint32_t(j >> 5);
+    for (int c = 0; c < 32; ++c)
+        for (int j = 0; j < kSamples; ++j)
+            p.sampleBits.set(c, j, (values[std::size_t(j)] >> c) & 1u);
+    p.hasData = true;
+    const QString name = f.path(QStringLiteral("full.ana"));
+    ASSERT_TRUE(SaveDataFile(f.state, 0, name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    // The first sample line: the one that follows the data label.
+    const QByteArray label = QByteArray("\r\n") + QByteArray::fromHex("288366815b835e29") + "\r\n"; // "(データ)" in code page 932
+    const qsizetype first = saved.indexOf(label) + label.size();
+    ASSERT_GT(first, label.size());
+    ASSERT_EQ(saved.size() - first, qsizetype(10) * kSamples);
+
+    struct Case {
+        const char* name;
+        int line;        // the sample line changed
+        bool dropCr;     // its CR removed (the line stays as it reads), else its last digit made "g"
+        int kept = kSamples; // sample lines left in the file: the last one is repeated after them
+    };
+    const Case cases[] = {
+        {"as_written", -1, false},        {"first_half", 1000, false},          {"last_of_first_half", kHalf - 1, false},
+        {"first_of_second_half", kHalf, false}, {"inside_second_half", kHalf + 70, false}, {"last_line", kSamples - 1, false},
+        {"lf_in_first_half", 5000, true},  {"lf_in_second_half", 200000, true}, {"short_file", -1, false, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = saved.first(first + qsizetype(10) * c.kept);
+        std::vector<std::uint32_t> expected = values;
+        std::fill(expected.begin() + c.kept, expected.end(), values[std::size_t(c.kept - 1)]);
+        if (c.line >= 0) {
+            const qsizetype at = first + qsizetype(10) * c.line;
+            if (c.dropCr) {
+                bytes.remove(at + 8, 1);
+            } else {
+                bytes[at + 7] = 'g';
+                expected[std::size_t(c.line)] = 0; // no digit at the end of the line: nothing is read
+            }
+        }
+        PageState& q = f.setPage(1, 9, 32, kSamples, false);
+        f.state.log.clear();
+        const OpenResult opened = OpenDataFileBytes(f.state, 1, bytes, QStringLiteral("full.ana"));
+        ASSERT_TRUE(opened.loaded) << f.log().join(u'|').toStdString();
+        EXPECT_EQ(opened.missing, kSamples - c.kept);
+        const int malformed = c.line >= 0 && !c.dropCr ? 1 : 0;
+        EXPECT_EQ(f.log().filter(QStringLiteral("形式の正しくないデータ行")).size(), malformed);
+        for (int ch = 0; ch < 32; ++ch) {
+            const auto words = std::as_const(q.sampleBits).words(ch);
+            for (int w = 0; w < kSamples / 64; ++w) {
+                std::uint64_t want = 0;
+                for (int b = 0; b < 64; ++b)
+                    want |= std::uint64_t((expected[std::size_t(w * 64 + b)] >> ch) & 1u) << b;
+                ASSERT_EQ(words[std::size_t(w)], want) << "channel " << ch << " word " << w;
+            }
+        }
+    }
 }
