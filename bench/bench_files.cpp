@@ -189,6 +189,24 @@ void ExportVcd(benchmark::State& s, bool compressed)
     s.SetItemsProcessed(s.iterations() * kSamples);
 }
 
+// The dump made in parts as the file takes them (WriteVcd), the parts only counted: the cost of
+// making the text without that of one large buffer or of the file system.
+void MakeVcdParts(benchmark::State& s)
+{
+    Bench b(false);
+    const PageState& p = b.state.pages[0];
+    qsizetype bytes = 0;
+    for (auto _ : s) {
+        bytes = 0;
+        WriteVcd(p, 10.0, [&bytes](QByteArrayView part) {
+            benchmark::DoNotOptimize(part.data());
+            bytes += part.size();
+        });
+    }
+    s.counters["file_bytes"] = double(bytes);
+    s.SetItemsProcessed(s.iterations() * kSamples);
+}
+
 // A Value Change Dump of the bit-plane page read back onto it: parsing the dump and resampling its
 // changes onto the page's interval. With SEIRAN_BENCH_VCD_OUT set the dump is also written there,
 // for timing another reader (sigrok-cli -i) on the same file.
@@ -227,5 +245,6 @@ BENCHMARK_CAPTURE(OpenVersion54, CompressedPage, true)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(OpenVersion54, BitPlanePage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportVcd, BitPlanePage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportVcd, CompressedPage, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(MakeVcdParts)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportVcd)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
