@@ -80,11 +80,11 @@ void forEachSampleWord(const BitPlanes& planes, int count, Sink&& sink)
     std::array<const std::uint64_t*, 32> channel{};
     for (int c = 0; c < 32; ++c)
         channel[std::size_t(c)] = planes.words(c).data();
-    std::array<std::uint64_t, 64> block{}; // rows 32-63 stay 0
+    std::array<std::uint64_t, 64> block{}; // channel-major until turned
     for (int base = 0; base < count; base += 64) {
         for (int c = 0; c < 32; ++c)
             block[std::size_t(c)] = channel[std::size_t(c)][base / 64];
-        std::fill(block.begin() + 32, block.end(), 0);
+        std::fill(block.begin() + 32, block.end(), 0); // the last turn's rows
         TransposeBits64(block);
         const int end = std::min(64, count - base);
         for (int b = 0; b < end; ++b)

@@ -137,7 +137,7 @@ std::uint64_t channelMask(int first, int width)
 // that resamples needs no list of them. One call carries changes of distinct channels at one
 // time: bit c of `channels` set for a change of channel c, to the level of bit c of `highs`. The
 // one-bit values of one time stamp are gathered into one call as long as no channel repeats;
-// a vector value is a call of its own, after those read before it.
+// a vector value ("b…") is a call of its own, after those read before it.
 template <typename Sink>
 VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
 {
@@ -147,10 +147,8 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
     // Most dumps use one-character codes: those are found without hashing.
     std::array<int, 256> singleIds{};
     singleIds.fill(-1);
-    // And their channels, for the value changes read straight from the bytes: the mask of the
-    // variable's channels (0: not declared) and its first channel.
+    // And their channels, for the value changes read straight from the bytes (0: not declared).
     std::array<std::uint64_t, 256> singleChannels{};
-    std::array<std::uint8_t, 256> singleFirst{};
     const auto fail = [&](const QString& text) {
         v.error = text;
         v.errorLine = words.line();
@@ -199,12 +197,12 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
                         return fail(QStringLiteral("VCDの識別子 %1 は宣言されていません。").arg(QString::fromUtf8(&code, 1)));
                     if (now < 0)
                         now = 0;
-                    // A channel read already at this time, or a vector given one bit, goes on
-                    // its own.
-                    if ((pending & bits) != 0 || (bits & (bits - 1)) != 0)
+                    // A channel read already at this time ends the gathered changes first. A
+                    // vector given one bit has it on its first channel, its other channels low.
+                    if ((pending & bits) != 0)
                         flush();
                     pending |= bits;
-                    pendingHighs |= std::uint64_t(first - '0') << singleFirst[std::uint8_t(code)];
+                    pendingHighs |= std::uint64_t(first - '0') << unsigned(std::countr_zero(bits));
                     v.lastChangeFs = now;
                     continue;
                 }
@@ -253,7 +251,6 @@ VcdCapture parseVcd(QByteArrayView bytes, Sink&& sink)
                     const std::uint8_t code = std::uint8_t(body[2][0]);
                     singleIds[code] = int(v.variables.size());
                     singleChannels[code] = channelMask(v.channels, width);
-                    singleFirst[code] = std::uint8_t(v.channels);
                 }
                 v.variables.push_back({QString::fromUtf8(body[3]), width, v.channels});
                 v.channels += width;
@@ -406,7 +403,7 @@ OpenResult OpenVcdBytes(AnalyzerState& state, int page, QByteArrayView bytes, co
     std::int64_t lost = 0;
     std::vector<std::pair<std::int64_t, std::uint64_t>> runs; // compressed pages: sample, word from it
     std::uint64_t word = 0; // bit c: the level of channel c
-    const std::uint64_t pageChannels = n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << unsigned(n)) - 1;
+    const std::uint64_t pageChannels = channelMask(0, n);
     const VcdCapture v = parseVcd(bytes, [&](std::int64_t timeFs, std::uint64_t channels, std::uint64_t highs) {
         const std::uint64_t toggled = channels & pageChannels & (highs ^ word);
         if (toggled == 0)

@@ -40,7 +40,7 @@ QString cleanName(QString name)
 // `put` whenever the next piece would not fit: a full page is millions of short lines, and the
 // file takes them in parts. Two buffers take turns, so that one is written while the other
 // fills. A time step is written through a local pointer into room reserved
-// for the longest step (see step()), so the hot loop keeps no state in memory between bytes.
+// for the longest step (see planeDump()), so the hot loop keeps no state in memory between bytes.
 class Dump {
 public:
     explicit Dump(const FilePartWriter& put) : m_put(put)
@@ -329,7 +329,7 @@ void planeDump(const PageState& p, int channels, const VcdTimescale& ts, const F
     for (int c = 0; c < channels; ++c)
         planes[std::size_t(c)] = p.sampleBits.words(c).data();
     const int words = (samples + 63) / 64;
-    std::array<std::uint64_t, 64> levelAt{}; // channel-major until turned; rows past the channels stay 0
+    std::array<std::uint64_t, 64> levelAt{}; // channel-major until turned
     for (int w = 0; w < words; ++w) {
         std::uint64_t any = 0;    // bit b: some channel changes at sample b of the word
         std::uint64_t before = 0; // bit c: channel c at the sample before the word (the first: at it)
@@ -345,6 +345,8 @@ void planeDump(const PageState& p, int channels, const VcdTimescale& ts, const F
             any &= (std::uint64_t(1) << unsigned(samples % 64)) - 1;
         if (any == 0)
             continue;
+        // The rows past the page's channels still hold the last turn.
+        std::fill(levelAt.begin() + channels, levelAt.end(), 0);
         TransposeBits64(levelAt);
         for (; any != 0; any &= any - 1) {
             const int b = std::countr_zero(any);
