@@ -38,7 +38,7 @@ struct VcdCapture {
     std::int64_t unitFs = 1;    // one time step of the dump
     int channels = 0;
     std::vector<VcdVariable> variables;
-    std::vector<VcdChange> changes; // in file order: times never decrease
+    std::vector<VcdChange> changes; // in time order; at one time the one-bit values gathered in channel order
     std::int64_t endFs = 0;         // the last time stamp
     std::int64_t lastChangeFs = 0;  // the time of the last change
     int skippedLine = 0;            // the first line with text outside the header's sections, 0: none
